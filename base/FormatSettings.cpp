@@ -1,0 +1,10 @@
+#include "base/FormatSettings.h"
+
+namespace base {
+
+TFormatSettings& FormatSettings() {
+  static TFormatSettings settings;
+  return settings;
+}
+
+}  // namespace base

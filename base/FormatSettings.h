@@ -1,0 +1,45 @@
+// The process-wide number, currency and date-time format settings that Format,
+// FormatDateTime and the conversions read (the class library's format globals).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace base {
+
+struct TFormatSettings {
+  char DecimalSeparator = '.';
+  char ThousandSeparator = ',';
+  std::string CurrencyString = "$";
+  // 0 "$1", 1 "1$", 2 "$ 1", 3 "1 $".
+  std::uint8_t CurrencyFormat = 0;
+  // 0 "($1)" ... 15 "(1 $)", as the class library numbers them.
+  std::uint8_t NegCurrFormat = 0;
+  std::uint8_t CurrencyDecimals = 2;
+
+  char DateSeparator = '/';
+  char TimeSeparator = ':';
+  std::string ShortDateFormat = "M/d/yyyy";
+  std::string LongDateFormat = "dddd, mmmm d, yyyy";
+  std::string ShortTimeFormat = "h:mm AMPM";
+  std::string LongTimeFormat = "h:mm:ss AMPM";
+  std::string TimeAMString = "AM";
+  std::string TimePMString = "PM";
+  std::array<std::string, 12> ShortMonthNames{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  std::array<std::string, 12> LongMonthNames{"January", "February", "March",     "April",
+                                             "May",     "June",     "July",      "August",
+                                             "September", "October", "November", "December"};
+  // Sunday first.
+  std::array<std::string, 7> ShortDayNames{"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  std::array<std::string, 7> LongDayNames{"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                          "Thursday", "Friday", "Saturday"};
+  int TwoDigitYearCenturyWindow = 50;
+};
+
+// The settings every formatting routine of the process uses by default. Main-thread
+// data: change them at start-up, not while other threads format.
+TFormatSettings& FormatSettings();
+
+}  // namespace base
