@@ -1,7 +1,6 @@
 #include "platform/Registry.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +16,7 @@
 #include <sstream>
 
 #include "platform/CodePage.h"
+#include "platform/SystemIdentity.h"
 
 // File layout, one file per root ("HKEY_CURRENT_USER.reg"), UTF-8 text:
 //
@@ -208,13 +208,7 @@ std::filesystem::path& ChosenDirectory() {
 std::filesystem::path DefaultDirectory() {
   if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config == '/')
     return std::filesystem::path(config) / "nimbrel" / "registry";
-  std::string home;
-  if (const char* env = std::getenv("HOME"); env && *env) {
-    home = env;
-  } else if (const passwd* entry = getpwuid(geteuid()); entry && entry->pw_dir) {
-    home = entry->pw_dir;
-  }
-  return std::filesystem::path(home) / ".config" / "nimbrel" / "registry";
+  return std::filesystem::path(HomeDirectory()) / ".config" / "nimbrel" / "registry";
 }
 
 // Holds an flock on the root's lock file, so that a read-change-write of another

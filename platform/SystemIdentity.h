@@ -14,4 +14,7 @@ std::string UserName();
 // This process's id.
 int ProcessId();
 
+// The user's home folder: $HOME, else the passwd entry's; "" when neither is known.
+std::string HomeDirectory();
+
 }  // namespace platform
