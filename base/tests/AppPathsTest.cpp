@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "base/AppPaths.h"
@@ -12,6 +13,10 @@ namespace {
 struct ExtensionCase {
   std::string path, ext, expected;
 };
+
+void PrintTo(const ExtensionCase& c, std::ostream* out) {
+  *out << c.path << " " << c.ext;
+}
 
 class ChangeExtensionTest : public ::testing::TestWithParam<ExtensionCase> {};
 
@@ -48,6 +53,10 @@ TEST(ChangeExtension, HandlesPathsLongerThan255Characters) {
 struct PartsCase {
   std::string path, directory, stem;
 };
+
+void PrintTo(const PartsCase& c, std::ostream* out) {
+  *out << c.path;
+}
 
 class PathPartsTest : public ::testing::TestWithParam<PartsCase> {};
 

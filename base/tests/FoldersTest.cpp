@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 
 #include "base/AppPaths.h"
 #include "base/Folders.h"
@@ -111,6 +112,10 @@ TEST_F(FoldersTest, MacroValuesDropTheTrailingSlash) {
 struct ExpandCase {
   std::string text, expected;  // "~" in expected stands for the test's home folder
 };
+
+void PrintTo(const ExpandCase& c, std::ostream* out) {
+  *out << c.text;
+}
 
 class ExpandFolderMacrosTest : public FoldersTest,
                                public ::testing::WithParamInterface<ExpandCase> {};

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "base/MultiByte.h"
@@ -29,6 +30,10 @@ struct StartCase {
   bool start;
 };
 
+void PrintTo(const StartCase& c, std::ostream* out) {
+  *out << c.code_page << " position " << c.n;
+}
+
 class IsCharStartTest : public ::testing::TestWithParam<StartCase> {};
 
 TEST_P(IsCharStartTest, TellsFirstBytesFromLaterOnes) {
@@ -54,6 +59,10 @@ struct CopyCase {
   std::size_t from, count;
   std::string expected;
 };
+
+void PrintTo(const CopyCase& c, std::ostream* out) {
+  *out << c.code_page << " from " << c.from << " count " << c.count;
+}
 
 class CopyCharsTest : public ::testing::TestWithParam<CopyCase> {};
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ostream>
 #include <string>
 
 #include "platform/CodePage.h"
@@ -101,6 +102,10 @@ struct CharCase {
   std::size_t index;
   std::size_t bytes;
 };
+
+void PrintTo(const CharCase& c, std::ostream* out) {
+  *out << c.code_page << " index " << c.index << " of " << c.text.size() << " bytes";
+}
 
 class CharByteCountTest : public ::testing::TestWithParam<CharCase> {};
 

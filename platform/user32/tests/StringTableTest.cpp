@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 
 #include "platform/CodePage.h"
@@ -33,6 +34,10 @@ struct LoadACase {
   int result;
   std::string text;  // what the buffer holds, up to its terminator
 };
+
+void PrintTo(const LoadACase& c, std::ostream* out) {
+  *out << c.code_page << " id " << c.id << " size " << c.size;
+}
 
 class LoadStringATest : public ::testing::TestWithParam<LoadACase> {};
 
