@@ -5,16 +5,16 @@
 
 namespace base {
 
-std::size_t LastCharPos(char ch, std::string_view text) {
+int LastCharPos(char ch, std::string_view text) {
   const std::size_t index = text.rfind(ch);
-  return index == std::string_view::npos ? 0 : index + 1;
+  return index == std::string_view::npos ? 0 : static_cast<int>(index) + 1;
 }
 
 void ChangeExtension(std::string& path, std::string_view ext) {
-  const std::size_t dot = LastCharPos('.', path);
-  const std::size_t slash = LastCharPos('/', path);
+  const int dot = LastCharPos('.', path);
+  const int slash = LastCharPos('/', path);
   if (slash < dot) {
-    path.resize(dot);  // keeps the dot
+    path.resize(static_cast<std::size_t>(dot));  // keeps the dot
   } else {
     path += '.';
   }
@@ -22,13 +22,13 @@ void ChangeExtension(std::string& path, std::string_view ext) {
 }
 
 std::string PathDirectory(std::string_view path) {
-  return std::string(path.substr(0, LastCharPos('/', path)));
+  return std::string(path.substr(0, static_cast<std::size_t>(LastCharPos('/', path))));
 }
 
 std::string PathStem(std::string_view path) {
-  std::string_view name = path.substr(LastCharPos('/', path));
-  const std::size_t dot = LastCharPos('.', name);
-  return std::string(dot == 0 ? name : name.substr(0, dot - 1));
+  std::string_view name = path.substr(static_cast<std::size_t>(LastCharPos('/', path)));
+  const int dot = LastCharPos('.', name);
+  return std::string(dot == 0 ? name : name.substr(0, static_cast<std::size_t>(dot - 1)));
 }
 
 std::string GetAppDir() {

@@ -2,14 +2,13 @@
 // count from 1.
 #pragma once
 
-#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace base {
 
 // Position of the last `ch` in `text`, 0 when there is none. Texts of any length.
-std::size_t LastCharPos(char ch, std::string_view text);
+int LastCharPos(char ch, std::string_view text);
 
 // Replaces the extension of the file name at the end of `path` by `ext` (given without
 // its dot), or appends "." and `ext` when the name has none: /dir/prog.exe and

@@ -22,23 +22,23 @@ std::size_t CharStartAtOrBefore(std::string_view text, std::size_t n) {
 
 }  // namespace
 
-bool IsCharStart(std::string_view text, std::size_t n) {
-  if (n == 0)
+bool IsCharStart(std::string_view text, int n) {
+  if (n < 1)
     return false;
-  if (n > text.size())
-    return true;
-  return CharStartAtOrBefore(text, n) == n;
+  const auto position = static_cast<std::size_t>(n);
+  return position > text.size() || CharStartAtOrBefore(text, position) == position;
 }
 
-std::string CopyChars(std::string_view text, std::size_t from, std::size_t count) {
-  from = std::max<std::size_t>(from, 1);
-  if (from > text.size() || count == 0)
+std::string CopyChars(std::string_view text, int from, int count) {
+  const auto first = static_cast<std::size_t>(std::max(from, 1));
+  if (first > text.size() || count <= 0)
     return {};
-  from = CharStartAtOrBefore(text, from);
-  std::size_t end = from + std::min(count, text.size() + 1 - from);  // first position not copied
+  const std::size_t start = CharStartAtOrBefore(text, first);
+  // The first position not copied.
+  std::size_t end = start + std::min(static_cast<std::size_t>(count), text.size() + 1 - start);
   if (end <= text.size())
     end = CharStartAtOrBefore(text, end);
-  return std::string(text.substr(from - 1, end - from));
+  return std::string(text.substr(start - 1, end - start));
 }
 
 }  // namespace base

@@ -36,11 +36,11 @@ INSTANTIATE_TEST_SUITE_P(
                       ExtensionCase{"prog", "log", "prog.log"}, ExtensionCase{"", "ini", ".ini"}));
 
 TEST(LastCharPos, CountsFromOneAndWorksBeyond255Characters) {
-  EXPECT_EQ(LastCharPos('/', "/a/b"), 3u);
-  EXPECT_EQ(LastCharPos('/', "ab"), 0u);
-  EXPECT_EQ(LastCharPos('/', ""), 0u);
+  EXPECT_EQ(LastCharPos('/', "/a/b"), 3);
+  EXPECT_EQ(LastCharPos('/', "ab"), 0);
+  EXPECT_EQ(LastCharPos('/', ""), 0);
   const std::string deep = "/" + std::string(300, 'd') + "/prog";
-  EXPECT_EQ(LastCharPos('/', deep), 302u);
+  EXPECT_EQ(LastCharPos('/', deep), 302);
 }
 
 TEST(ChangeExtension, HandlesPathsLongerThan255Characters) {

@@ -26,7 +26,7 @@ const std::string kUtf8 = "a中b";
 struct StartCase {
   const char* code_page;
   std::string text;
-  std::size_t n;
+  int n;
   bool start;
 };
 
@@ -47,16 +47,16 @@ INSTANTIATE_TEST_SUITE_P(
                       StartCase{"GBK", kGbk, 3, false}, StartCase{"GBK", kGbk, 4, true},
                       StartCase{"GBK", kGbk, 5, false}, StartCase{"GBK", kGbk, 6, true},
                       StartCase{"GBK", kGbk, 7, true},  // the end is a boundary
-                      StartCase{"GBK", kGbk, 0, false}, StartCase{"UTF-8", kUtf8, 2, true},
-                      StartCase{"UTF-8", kUtf8, 3, false}, StartCase{"UTF-8", kUtf8, 4, false},
-                      StartCase{"UTF-8", kUtf8, 5, true},
+                      StartCase{"GBK", kGbk, 0, false}, StartCase{"GBK", kGbk, -1, false},
+                      StartCase{"UTF-8", kUtf8, 2, true}, StartCase{"UTF-8", kUtf8, 3, false},
+                      StartCase{"UTF-8", kUtf8, 4, false}, StartCase{"UTF-8", kUtf8, 5, true},
                       // In a single-byte code page every byte is a character.
                       StartCase{"ISO-8859-1", kGbk, 3, true}));
 
 struct CopyCase {
   const char* code_page;
   std::string text;
-  std::size_t from, count;
+  int from, count;
   std::string expected;
 };
 
@@ -78,8 +78,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CopyCase{"GBK", kGbk, 2, 3, "\xD6\xD0"},  // the cut 文 is left out
                       CopyCase{"GBK", kGbk, 1, 100, kGbk}, CopyCase{"GBK", kGbk, 0, 1, "a"},
                       CopyCase{"GBK", kGbk, 7, 1, ""}, CopyCase{"GBK", kGbk, 1, 0, ""},
-                      CopyCase{"UTF-8", kUtf8, 3, 3, "中"}, CopyCase{"UTF-8", kUtf8, 1, 3, "a"},
-                      CopyCase{"UTF-8", kUtf8, 4, 3, "中"}));
+                      CopyCase{"GBK", kGbk, 1, -1, ""}, CopyCase{"UTF-8", kUtf8, 3, 3, "中"},
+                      CopyCase{"UTF-8", kUtf8, 1, 3, "a"}, CopyCase{"UTF-8", kUtf8, 4, 3, "中"}));
 
 }  // namespace
 }  // namespace base
