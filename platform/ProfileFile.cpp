@@ -13,8 +13,9 @@ namespace platform {
 
 namespace {
 
+// A stray CR, as at the end of a file, trims like a blank.
 bool IsBlank(char c) {
-  return c == ' ' || c == '\t';
+  return c == ' ' || c == '\t' || c == '\r';
 }
 
 std::string_view Trim(std::string_view s) {
@@ -164,9 +165,10 @@ ProfileFile ProfileFile::FromText(std::string_view text) {
     std::size_t nl = text.find('\n');
     std::string_view body = nl == std::string_view::npos ? text : text.substr(0, nl);
     std::string ending = nl == std::string_view::npos ? "" : "\n";
-    if (!body.empty() && body.back() == '\r') {
+    // Only CR LF ends a line with its CR; a stray CR is part of the text.
+    if (!ending.empty() && !body.empty() && body.back() == '\r') {
       body.remove_suffix(1);
-      ending.insert(0, "\r");
+      ending = "\r\n";
     }
     profile.lines_.push_back(ParseLine(std::string(body), std::move(ending)));
     text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);

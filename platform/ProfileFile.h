@@ -69,7 +69,7 @@ class ProfileFile {
   enum class LineKind { Other, Blank, Comment, Section, Entry };
   struct Line {
     std::string text;    // the line as read, without its line ending
-    std::string ending;  // "\n", "\r\n", "\r" or "" for a last line without one
+    std::string ending;  // "\n", "\r\n", or "" for a last line without one
     LineKind kind = LineKind::Other;
     std::string name;   // section or key name, trimmed
     std::string value;  // entry value, trimmed and unquoted

@@ -57,7 +57,7 @@ const char kSample[] =
 TEST(ProfileFileText, RoundTripsEveryByte) {
   for (std::string text : {std::string(kSample), std::string(""), std::string("\n\n"),
                            std::string("\xEF\xBB\xBF[a]\nx=1"), std::string("x=1\r[a\nb]\r\n"),
-                           std::string("[s]\nk=v\0w\n", 11)}) {
+                           std::string("[[Co\r\r"), std::string("[s]\nk=v\0w\n", 11)}) {
     EXPECT_EQ(ProfileFile::FromText(text).ToText(), text);
   }
 }
@@ -116,6 +116,12 @@ TEST(ProfileFileText, NewSectionIsAppendedAfterALastLineWithoutEnding) {
   ASSERT_FALSE(profile.Set("Empty", "k", ""));
   EXPECT_EQ(profile.ToText(), "[A]\nx=1\n[C]\nk=v\n[Empty]\nk=\n");
   EXPECT_EQ(profile.Value("empty", "K"), "");
+
+  // A stray CR at the end is no line ending: the new section still starts a line.
+  ProfileFile strayCr = ProfileFile::FromText("[A]\nx=1\r");
+  EXPECT_EQ(strayCr.Value("A", "x"), "1");
+  ASSERT_FALSE(strayCr.Set("C", "k", "v"));
+  EXPECT_EQ(ProfileFile::FromText(strayCr.ToText()).Value("C", "k"), "v");
 }
 
 TEST(ProfileFileText, RefusesNamesAndValuesThatWouldNotReadBack) {
