@@ -1,65 +1,13 @@
 #include "base/IniFile.h"
 
-#include <cstdint>
 #include <optional>
 #include <system_error>
 #include <utility>
 
 #include "base/Exceptions.h"
+#include "base/Numbers.h"
 
 namespace base {
-
-namespace {
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
-
-// The class library's integer text: an optional sign, then decimal digits or, after
-// "$" or "0x", hexadecimal digits that may fill all 32 bits.
-std::optional<int> ParseInteger(std::string_view text) {
-  bool negative = false;
-  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-    negative = text.front() == '-';
-    text.remove_prefix(1);
-  }
-  int base = 10;
-  if (!text.empty() && text.front() == '$') {
-    base = 16;
-    text.remove_prefix(1);
-  } else if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-    base = 16;
-    text.remove_prefix(2);
-  }
-  if (text.empty())
-    return std::nullopt;
-  std::uint64_t magnitude = 0;
-  for (char c : text) {
-    int digit = HexDigit(c);
-    if (digit < 0 || digit >= base)
-      return std::nullopt;
-    magnitude = magnitude * base + static_cast<unsigned>(digit);
-    if (magnitude > 0xFFFFFFFFu)
-      return std::nullopt;
-  }
-  std::int64_t value;
-  if (base == 16) {
-    value = static_cast<std::int32_t>(static_cast<std::uint32_t>(magnitude));
-  } else {
-    value = static_cast<std::int64_t>(magnitude);
-    if (value > (negative ? 2147483648LL : 2147483647LL))
-      return std::nullopt;
-  }
-  return static_cast<int>(negative ? -value : value);
-}
-
-}  // namespace
 
 TIniFile::TIniFile(std::string fileName, platform::ProfileAccess access)
     : fileName_(std::move(fileName)), access_(access) {}
@@ -95,9 +43,13 @@ std::string TIniFile::ReadString(const std::string& section, const std::string& 
 int TIniFile::ReadInteger(const std::string& section, const std::string& ident,
                           int defaultValue) const {
   std::optional<std::string> text = Load().Value(section, ident);
-  if (!text)
+  if (!text || text->empty())
     return defaultValue;
-  return ParseInteger(*text).value_or(defaultValue);
+  try {
+    return StrToIntEx(*text);
+  } catch (const EConvertError&) {
+    return defaultValue;
+  }
 }
 
 bool TIniFile::ReadBool(const std::string& section, const std::string& ident,
