@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -76,15 +78,39 @@ TEST_F(LineFixture, TheRuntimeDirectoryIsPrivate) {
   unsetenv("TMPDIR");
 }
 
+// The dialing process of the cross-process tests: this executable again, running only
+// the test below, which dials the entry named in its environment and exits with the
+// dial's result. A fresh process rather than a fork, which would inherit the state of
+// this one's dial threads.
+TEST(DialInAnotherProcess, Dial) {
+  const char* entry = std::getenv("NIMBREL_TEST_DIAL_ENTRY");
+  if (!entry)
+    GTEST_SKIP() << "only run by the cross-process tests";
+  SetPhoneBookPath(std::getenv("NIMBREL_TEST_PHONEBOOK"));
+  RASDIALPARAMSA params{};
+  params.dwSize = sizeof(params);
+  std::string(entry).copy(params.szEntryName, RAS_MaxEntryName);
+  HRASCONN handle = 0;
+  std::exit(static_cast<int>(RasDialA(nullptr, nullptr, &params, 0, nullptr, &handle)));
+}
+
 class CrossProcessTest : public LineFixture {
  protected:
-  // Runs body in a child process that ends with its result as exit status. Forked
-  // before this process starts any thread of its own.
-  template <typename Body>
-  pid_t Spawn(Body body) {
-    const pid_t child = fork();
-    if (child == 0)
-      _exit(static_cast<int>(body()));
+  pid_t SpawnDialer(const std::string& entry) {
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::vector<std::string> args{self, "--gtest_filter=DialInAnotherProcess.Dial"};
+    std::vector<std::string> env{"NIMBREL_TEST_DIAL_ENTRY=" + entry,
+                                 "NIMBREL_TEST_PHONEBOOK=" + phoneBook_,
+                                 std::string("XDG_RUNTIME_DIR=") + std::getenv("XDG_RUNTIME_DIR")};
+    std::vector<char*> argv, envp;
+    for (auto& a : args)
+      argv.push_back(a.data());
+    for (auto& e : env)
+      envp.push_back(e.data());
+    argv.push_back(nullptr);
+    envp.push_back(nullptr);
+    pid_t child = 0;
+    EXPECT_EQ(posix_spawn(&child, self.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
     return child;
   }
 
@@ -97,11 +123,7 @@ class CrossProcessTest : public LineFixture {
 
 TEST_F(CrossProcessTest, AConnectionDialedByOneProcessIsFoundAndHungUpByAnother) {
   WritePhoneBook(Entry("Office"));
-  const pid_t dialer = Spawn([] {
-    const RASDIALPARAMSA params = Params("Office");
-    HRASCONN handle = 0;
-    return RasDialA(nullptr, nullptr, &params, 0, nullptr, &handle);
-  });
+  const pid_t dialer = SpawnDialer("Office");
   ASSERT_EQ(ExitStatus(dialer), 0);
 
   // The dialing process is gone; its line is not.
@@ -119,11 +141,7 @@ TEST_F(CrossProcessTest, AConnectionDialedByOneProcessIsFoundAndHungUpByAnother)
 
 TEST_F(CrossProcessTest, ADialerKilledMidDialLeavesNoLineBehind) {
   WritePhoneBook(Entry("Office", "DelayConnectDevice=600000\n"));
-  const pid_t dialer = Spawn([] {
-    const RASDIALPARAMSA params = Params("Office");
-    HRASCONN handle = 0;
-    return RasDialA(nullptr, nullptr, &params, 0, nullptr, &handle);
-  });
+  const pid_t dialer = SpawnDialer("Office");
   // Wait until the child's dial is recorded, then kill it without a chance to clean up.
   const auto deadline = std::chrono::steady_clock::now() + testing::kPatience;
   while (Connections().empty() && std::chrono::steady_clock::now() < deadline) {
@@ -142,11 +160,7 @@ TEST_F(CrossProcessTest, ADialerKilledMidDialLeavesNoLineBehind) {
 
 TEST_F(CrossProcessTest, ALineThatDroppedWhileNobodyWatchedIsGone) {
   WritePhoneBook(Entry("Office", "DropAfter=0.001\n"));
-  const pid_t dialer = Spawn([] {
-    const RASDIALPARAMSA params = Params("Office");
-    HRASCONN handle = 0;
-    return RasDialA(nullptr, nullptr, &params, 0, nullptr, &handle);
-  });
+  const pid_t dialer = SpawnDialer("Office");
   ASSERT_EQ(ExitStatus(dialer), 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_TRUE(Connections().empty());

@@ -1,0 +1,130 @@
+#include "app/core/RasHelpers.h"
+
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "app/core/RasError.h"
+#include "platform/ras/RasErrors.h"
+
+namespace app::core {
+
+namespace ras = platform::ras;
+
+namespace {
+
+constexpr std::size_t kRecords = 10;
+
+template <std::size_t N>
+std::string FieldText(const char (&field)[N]) {
+  return std::string(field, strnlen(field, N));
+}
+
+template <std::size_t N>
+void CopyField(char (&field)[N], const std::string& text) {
+  const std::size_t length = std::min(text.size(), N - 1);
+  std::memcpy(field, text.data(), length);
+  field[length] = '\0';
+}
+
+bool SameEntryName(const std::string& a, const std::string& b) {
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+struct SinkSlot {
+  std::mutex mutex;
+  DialEventSink sink;
+};
+
+SinkSlot& Sink() {
+  static SinkSlot slot;
+  return slot;
+}
+
+}  // namespace
+
+HRASCONN FindConnection(const std::string& entryName) {
+  ras::RASCONNA connections[kRecords]{};
+  connections[0].dwSize = sizeof(ras::RASCONNA);
+  DWORD cb = sizeof(connections);
+  DWORD count = 0;
+  if (ras::RasEnumConnectionsA(connections, &cb, &count) != 0 || count == 0)
+    return 0;
+  for (DWORD i = 0; i < count && i < kRecords; ++i) {
+    if (SameEntryName(FieldText(connections[i].szEntryName), entryName)) {
+      return connections[i].hrasconn;
+    }
+  }
+  return 0;
+}
+
+void GetEntryNames(std::vector<std::string>& list) {
+  ras::RASENTRYNAMEA entries[kRecords]{};
+  entries[0].dwSize = sizeof(ras::RASENTRYNAMEA);
+  DWORD cb = sizeof(entries);
+  DWORD count = 0;
+  if (ras::RasEnumEntriesA(nullptr, nullptr, entries, &cb, &count) != 0)
+    return;
+  list.clear();
+  for (DWORD i = 0; i < count && i < kRecords; ++i)
+    list.push_back(FieldText(entries[i].szEntryName));
+}
+
+RASDIALPARAMSA BuildDialParams(const std::string& entryName, const std::string& userName,
+                               const std::string& password) {
+  RASDIALPARAMSA params{};
+  params.dwSize = sizeof(RASDIALPARAMSA);
+  CopyField(params.szEntryName, entryName);
+  CopyField(params.szCallbackNumber, "*");
+  CopyField(params.szUserName, userName);
+  CopyField(params.szPassword, password);
+  CopyField(params.szDomain, "*");
+  return params;
+}
+
+DWORD StartDial(const RASDIALPARAMSA& params, HRASCONN& connection) {
+  return ras::RasDialA(nullptr, nullptr, &params, 0, &RasDialCallback, &connection);
+}
+
+DialEvent DescribeDialEvent(RASCONNSTATE state, DWORD error) {
+  if (error != 0)
+    return {DialEventKind::Error, state, error, RasErrorText(error)};
+  const DialEventKind kind = state == ras::RASCS_Connected      ? DialEventKind::Connected
+                             : state == ras::RASCS_Disconnected ? DialEventKind::Disconnected
+                                                                : DialEventKind::Status;
+  return {kind, state, error, RasStateText(state, 0)};
+}
+
+void SetDialEventSink(DialEventSink sink) {
+  std::lock_guard lock(Sink().mutex);
+  Sink().sink = std::move(sink);
+}
+
+void RasDialCallback(UINT, RASCONNSTATE state, DWORD error) {
+  DialEventSink sink;
+  {
+    std::lock_guard lock(Sink().mutex);
+    sink = Sink().sink;
+  }
+  if (sink)
+    sink(DescribeDialEvent(state, error));
+}
+
+DWORD HangUpConnection(HRASCONN connection, const HangUpPolicy& policy) {
+  const auto deadline = std::chrono::steady_clock::now() + policy.limit;
+  ras::RASCONNSTATUSA status{};
+  for (;;) {
+    ras::RasHangUpA(connection);
+    status.dwSize = sizeof(status);
+    if (ras::RasGetConnectStatusA(connection, &status) == ras::ERROR_INVALID_HANDLE) {
+      return ras::ERROR_SUCCESS;
+    }
+    if (std::chrono::steady_clock::now() >= deadline)
+      return ras::ERROR_TIMEOUT;
+    std::this_thread::sleep_for(policy.pause);
+  }
+}
+
+}  // namespace app::core
