@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/ras/tests/RasTestSupport.h"
+
 namespace cli {
 namespace {
 
@@ -20,9 +22,6 @@ struct Outcome {
 class NimbrelctlTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "nimbrelctl-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
     std::filesystem::create_directory(dir_ / "run");
     phoneBook_ = (dir_ / "lines.pbk").string();
     WritePhoneBook(
@@ -35,8 +34,6 @@ class NimbrelctlTest : public ::testing::Test {
     for (const char* entry : {"Office", "Busy Line", "Home"}) {
       Nimbrelctl({"line", "hangup", entry, "--phonebook", phoneBook_});
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
   }
 
   void WritePhoneBook(const std::string& text) {
@@ -73,7 +70,8 @@ class NimbrelctlTest : public ::testing::Test {
     return Nimbrelctl(args);
   }
 
-  std::filesystem::path dir_;
+  platform::ras::testing::TemporaryDirectory temporary_;
+  const std::filesystem::path& dir_ = temporary_.path();
   std::string phoneBook_;
 };
 
@@ -118,6 +116,7 @@ TEST_F(NimbrelctlTest, ListsDialsAndHangsUpAcrossProcesses) {
 struct FailedDial {
   std::vector<std::string> args;
   std::string error;
+  friend void PrintTo(const FailedDial& c, std::ostream* os) { *os << c.error; }
 };
 
 class NimbrelctlDialFailureTest : public NimbrelctlTest,

@@ -14,6 +14,7 @@ namespace ras = platform::ras;
 struct RangeCase {
   DWORD code;
   bool rasCode;
+  friend void PrintTo(const RangeCase& c, std::ostream* os) { *os << c.code; }
 };
 
 class RasErrorRangeTest : public ::testing::TestWithParam<RangeCase> {};
@@ -49,6 +50,9 @@ struct StateCase {
   RASCONNSTATE state;
   DWORD error;
   std::string text;
+  friend void PrintTo(const StateCase& c, std::ostream* os) {
+    *os << "state " << static_cast<DWORD>(c.state) << " error " << c.error;
+  }
 };
 
 class RasStateTextTest : public ::testing::TestWithParam<StateCase> {};

@@ -30,41 +30,28 @@ HRASCONN DialThrough(const std::string& entry) {
   return handle;
 }
 
-// Collects the events RasDialCallback delivers.
-class SinkLog {
+struct SinkEvent {
+  DialEvent event;
+  std::thread::id thread;
+};
+
+// Collects the events RasDialCallback delivers while it lives.
+class SinkLog : public ras::testing::EventLog<SinkEvent> {
  public:
   SinkLog() {
-    SetDialEventSink([this](const DialEvent& e) {
-      {
-        std::lock_guard lock(mutex_);
-        events_.push_back(e);
-        threads_.push_back(std::this_thread::get_id());
-      }
-      changed_.notify_all();
-    });
+    SetDialEventSink([this](const DialEvent& e) { Add({e, std::this_thread::get_id()}); });
   }
   ~SinkLog() { SetDialEventSink(nullptr); }
-
-  std::vector<DialEvent> WaitForEnd() {
-    std::unique_lock lock(mutex_);
-    changed_.wait_for(lock, kPatience, [&] {
-      return !events_.empty() && (events_.back().kind == DialEventKind::Connected ||
-                                  events_.back().kind == DialEventKind::Error);
-    });
-    return events_;
-  }
-
-  std::vector<std::thread::id> Threads() {
-    std::lock_guard lock(mutex_);
-    return threads_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<DialEvent> events_;
-  std::vector<std::thread::id> threads_;
 };
+
+// Dials through StartDial and waits for the dial's end: connected or an error.
+std::vector<SinkEvent> DialToTheEnd(const RASDIALPARAMSA& params, HRASCONN& handle) {
+  SinkLog log;
+  EXPECT_EQ(StartDial(params, handle), 0u);
+  return log.WaitFor([](const SinkEvent& e) {
+    return e.event.kind == DialEventKind::Connected || e.event.kind == DialEventKind::Error;
+  });
+}
 
 TEST_F(LineFixture, FindConnectionIgnoresLetterCase) {
   WritePhoneBook(Entries(3));
@@ -125,6 +112,9 @@ struct EventCase {
   DWORD error;
   DialEventKind kind;
   std::string text;
+  friend void PrintTo(const EventCase& c, std::ostream* os) {
+    *os << "state " << static_cast<DWORD>(c.state) << " error " << c.error;
+  }
 };
 
 class DescribeDialEventTest : public ::testing::TestWithParam<EventCase> {};
@@ -148,15 +138,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(LineFixture, ADialDeliversItsStatesToTheSinkOffTheMainThread) {
   WritePhoneBook(Entries(1, "UserName=ann\nPassword=secret\n"));
-  SinkLog log;
   HRASCONN handle = 0;
-  ASSERT_EQ(StartDial(BuildDialParams("line 0", "ann", "secret"), handle), 0u);
-  const auto events = log.WaitForEnd();
+  const auto events = DialToTheEnd(BuildDialParams("line 0", "ann", "secret"), handle);
   ASSERT_EQ(events.size(), 8u);
-  EXPECT_EQ(events.front().text, "Port is about to be opened");
-  EXPECT_EQ(events.back().kind, DialEventKind::Connected);
-  for (const auto& id : log.Threads())
-    EXPECT_NE(id, std::this_thread::get_id());
+  EXPECT_EQ(events.front().event.text, "Port is about to be opened");
+  EXPECT_EQ(events.back().event.kind, DialEventKind::Connected);
+  for (const auto& e : events)
+    EXPECT_NE(e.thread, std::this_thread::get_id());
   EXPECT_EQ(FindConnection("Line 0"), handle);
 
   // At once a second dial of the entry is refused.
@@ -172,13 +160,11 @@ TEST_F(LineFixture, ADialDeliversItsStatesToTheSinkOffTheMainThread) {
 
 TEST_F(LineFixture, ARejectedPasswordEndsTheDialInAnErrorText) {
   WritePhoneBook(Entries(1, "UserName=ann\nPassword=secret\n"));
-  SinkLog log;
   HRASCONN handle = 0;
-  ASSERT_EQ(StartDial(BuildDialParams("Line 0", "ann", "guess"), handle), 0u);
-  const auto events = log.WaitForEnd();
+  const auto events = DialToTheEnd(BuildDialParams("Line 0", "ann", "guess"), handle);
   ASSERT_FALSE(events.empty());
-  EXPECT_EQ(events.back().kind, DialEventKind::Error);
-  EXPECT_EQ(events.back().error, ras::ERROR_AUTHENTICATION_FAILURE);
+  EXPECT_EQ(events.back().event.kind, DialEventKind::Error);
+  EXPECT_EQ(events.back().event.error, ras::ERROR_AUTHENTICATION_FAILURE);
   EXPECT_EQ(HangUpConnection(handle), 0u);
 }
 

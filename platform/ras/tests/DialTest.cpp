@@ -48,12 +48,10 @@ TEST_F(DialTest, WalksTheStatesOfARealDialOnAThreadOfItsOwnAndConnects) {
 
   EXPECT_EQ(States(events), kFullDial);
   for (const auto& e : events) {
+    EXPECT_EQ(e.message, WM_RASDIALEVENT);
     EXPECT_EQ(e.error, 0u);
     EXPECT_NE(e.thread, std::this_thread::get_id());
   }
-  const auto messages = NotifierLog::Instance().Messages();
-  EXPECT_TRUE(
-      std::all_of(messages.begin(), messages.end(), [](UINT m) { return m == WM_RASDIALEVENT; }));
 
   RASCONNSTATUSA status;
   ASSERT_EQ(Status(handle, status), ERROR_SUCCESS);
@@ -72,6 +70,9 @@ struct FailureCase {
   std::string user, password;
   RASCONNSTATE failingState;
   DWORD error;
+  friend void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.error << " " << c.user << "/" << c.password;
+  }
 };
 
 class DialFailureTest : public DialTest, public ::testing::WithParamInterface<FailureCase> {};
@@ -173,6 +174,11 @@ struct RefusalCase {
   std::string phoneBook;
   std::string entry;
   DWORD error;
+  friend void PrintTo(const RefusalCase& c, std::ostream* os) {
+    std::string text = c.phoneBook;
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    *os << c.error << " " << text;
+  }
 };
 
 class DialRefusalTest : public DialTest, public ::testing::WithParamInterface<RefusalCase> {};

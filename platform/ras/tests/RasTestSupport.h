@@ -6,11 +6,13 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,14 +27,48 @@ namespace platform::ras::testing {
 // sanitizer build may stall a thread for a long time.
 inline constexpr std::chrono::seconds kPatience{30};
 
+// Events recorded on the line service's threads, waited for on the test's thread.
+template <typename Event>
+class EventLog {
+ public:
+  void Add(Event event) {
+    {
+      std::lock_guard lock(mutex_);
+      events_.push_back(std::move(event));
+    }
+    changed_.notify_all();
+  }
+
+  void Clear() {
+    std::lock_guard lock(mutex_);
+    events_.clear();
+  }
+
+  // Waits until an event satisfies done; all events so far, or what came before the
+  // patience ran out.
+  template <typename Done>
+  std::vector<Event> WaitFor(Done done) {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, kPatience,
+                      [&] { return std::any_of(events_.begin(), events_.end(), done); });
+    return events_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<Event> events_;
+};
+
 struct NotifierEvent {
+  UINT message;
   RASCONNSTATE state;
   DWORD error;
   std::thread::id thread;
 };
 
 // One recorder per process: a type-0 notifier carries no context.
-class NotifierLog {
+class NotifierLog : public EventLog<NotifierEvent> {
  public:
   static NotifierLog& Instance() {
     static NotifierLog log;
@@ -40,34 +76,7 @@ class NotifierLog {
   }
 
   static void Notifier(UINT message, RASCONNSTATE state, DWORD error) {
-    auto& log = Instance();
-    {
-      std::lock_guard lock(log.mutex_);
-      log.messages_.push_back(message);
-      log.events_.push_back({state, error, std::this_thread::get_id()});
-    }
-    log.changed_.notify_all();
-  }
-
-  void Clear() {
-    std::lock_guard lock(mutex_);
-    events_.clear();
-    messages_.clear();
-  }
-
-  // Waits until an event satisfies done; all events so far, or what came before the
-  // patience ran out.
-  template <typename Done>
-  std::vector<NotifierEvent> WaitFor(Done done) {
-    std::unique_lock lock(mutex_);
-    changed_.wait_for(lock, kPatience, [&] {
-      for (const auto& e : events_) {
-        if (done(e))
-          return true;
-      }
-      return false;
-    });
-    return events_;
+    Instance().Add({message, state, error, std::this_thread::get_id()});
   }
 
   // Waits for the end of a dial: connected, or an error.
@@ -75,17 +84,28 @@ class NotifierLog {
     return WaitFor(
         [](const NotifierEvent& e) { return e.error != 0 || e.state == RASCS_Connected; });
   }
+};
 
-  std::vector<UINT> Messages() {
-    std::lock_guard lock(mutex_);
-    return messages_;
+// A folder of the test's own, removed with everything in it at the end.
+class TemporaryDirectory {
+ public:
+  TemporaryDirectory() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "nimbrel-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+      throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
   }
+  ~TemporaryDirectory() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TemporaryDirectory(const TemporaryDirectory&) = delete;
+  TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
 
  private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<NotifierEvent> events_;
-  std::vector<UINT> messages_;
+  std::filesystem::path path_;
 };
 
 // A private folder holding the phone book and the runtime directory of the test, so
@@ -93,9 +113,6 @@ class NotifierLog {
 class LineFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "nimbrel-ras-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
     std::filesystem::create_directory(dir_ / "run");
     setenv("XDG_RUNTIME_DIR", (dir_ / "run").c_str(), 1);
     phoneBook_ = (dir_ / "rasphone.pbk").string();
@@ -106,8 +123,6 @@ class LineFixture : public ::testing::Test {
   void TearDown() override {
     HangUpEverything();
     SetPhoneBookPath("");
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
   }
 
   void WritePhoneBook(const std::string& text) {
@@ -150,7 +165,8 @@ class LineFixture : public ::testing::Test {
       RasHangUpA(c.hrasconn);
   }
 
-  std::filesystem::path dir_;
+  TemporaryDirectory temporary_;
+  const std::filesystem::path& dir_ = temporary_.path();
   std::string phoneBook_;
 };
 
