@@ -78,39 +78,18 @@ TEST_F(LineFixture, TheRuntimeDirectoryIsPrivate) {
   unsetenv("TMPDIR");
 }
 
-// The dialing process of the cross-process tests: this executable again, running only
-// the test below, which dials the entry named in its environment and exits with the
-// dial's result. A fresh process rather than a fork, which would inherit the state of
-// this one's dial threads.
-TEST(DialInAnotherProcess, Dial) {
-  const char* entry = std::getenv("NIMBREL_TEST_DIAL_ENTRY");
-  if (!entry)
-    GTEST_SKIP() << "only run by the cross-process tests";
-  SetPhoneBookPath(std::getenv("NIMBREL_TEST_PHONEBOOK"));
-  RASDIALPARAMSA params{};
-  params.dwSize = sizeof(params);
-  std::string(entry).copy(params.szEntryName, RAS_MaxEntryName);
-  HRASCONN handle = 0;
-  std::exit(static_cast<int>(RasDialA(nullptr, nullptr, &params, 0, nullptr, &handle)));
-}
-
 class CrossProcessTest : public LineFixture {
  protected:
+  // Dials entry to its end in a process of its own (not a fork, which would inherit
+  // the state of this process's dial threads).
   pid_t SpawnDialer(const std::string& entry) {
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    std::vector<std::string> args{self, "--gtest_filter=DialInAnotherProcess.Dial"};
-    std::vector<std::string> env{"NIMBREL_TEST_DIAL_ENTRY=" + entry,
-                                 "NIMBREL_TEST_PHONEBOOK=" + phoneBook_,
-                                 std::string("XDG_RUNTIME_DIR=") + std::getenv("XDG_RUNTIME_DIR")};
-    std::vector<char*> argv, envp;
+    std::vector<std::string> args{RAS_DIAL_HELPER, phoneBook_, entry};
+    std::vector<char*> argv;
     for (auto& a : args)
       argv.push_back(a.data());
-    for (auto& e : env)
-      envp.push_back(e.data());
     argv.push_back(nullptr);
-    envp.push_back(nullptr);
     pid_t child = 0;
-    EXPECT_EQ(posix_spawn(&child, self.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
+    EXPECT_EQ(posix_spawn(&child, RAS_DIAL_HELPER, nullptr, nullptr, argv.data(), environ), 0);
     return child;
   }
 
