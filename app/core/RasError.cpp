@@ -1,9 +1,8 @@
 #include "app/core/RasError.h"
 
-#include <cstring>
-
 #include "app/core/RasStateTexts.h"
 #include "platform/ras/RasErrors.h"
+#include "platform/ras/RasText.h"
 
 namespace app::core {
 
@@ -11,7 +10,7 @@ std::string RasErrorString(DWORD code) {
   char buffer[256];
   if (platform::ras::RasGetErrorStringA(code, buffer, sizeof(buffer)) != 0)
     return "";
-  return std::string(buffer, strnlen(buffer, sizeof(buffer)));
+  return platform::ras::FieldText(buffer);
 }
 
 bool IsRasErrorCode(DWORD code) {

@@ -1,11 +1,12 @@
 #include "app/core/RasHelpers.h"
 
-#include <cstring>
 #include <mutex>
 #include <thread>
 
 #include "app/core/RasError.h"
+#include "platform/ras/PhoneBook.h"
 #include "platform/ras/RasErrors.h"
+#include "platform/ras/RasText.h"
 
 namespace app::core {
 
@@ -13,25 +14,10 @@ namespace ras = platform::ras;
 
 namespace {
 
+using ras::CopyField;
+using ras::FieldText;
+
 constexpr std::size_t kRecords = 10;
-
-template <std::size_t N>
-std::string FieldText(const char (&field)[N]) {
-  return std::string(field, strnlen(field, N));
-}
-
-template <std::size_t N>
-void CopyField(char (&field)[N], const std::string& text) {
-  const std::size_t length = std::min(text.size(), N - 1);
-  std::memcpy(field, text.data(), length);
-  field[length] = '\0';
-}
-
-bool SameEntryName(const std::string& a, const std::string& b) {
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [&](char x, char y) { return lower(x) == lower(y); });
-}
 
 struct SinkSlot {
   std::mutex mutex;
@@ -53,7 +39,7 @@ HRASCONN FindConnection(const std::string& entryName) {
   if (ras::RasEnumConnectionsA(connections, &cb, &count) != 0 || count == 0)
     return 0;
   for (DWORD i = 0; i < count && i < kRecords; ++i) {
-    if (SameEntryName(FieldText(connections[i].szEntryName), entryName)) {
+    if (ras::SameName(FieldText(connections[i].szEntryName), entryName)) {
       return connections[i].hrasconn;
     }
   }

@@ -10,22 +10,11 @@
 #include "platform/ras/LineStore.h"
 #include "platform/ras/PhoneBook.h"
 #include "platform/ras/RasErrors.h"
+#include "platform/ras/RasText.h"
 
 namespace platform::ras {
 
 namespace {
-
-template <std::size_t N>
-void CopyField(char (&field)[N], const std::string& text) {
-  const std::size_t length = std::min(text.size(), N - 1);
-  std::memcpy(field, text.data(), length);
-  field[length] = '\0';
-}
-
-template <std::size_t N>
-std::string FieldText(const char (&field)[N]) {
-  return std::string(field, strnlen(field, N));
-}
 
 // Brings the table in line with the facts before anyone reads it: forgets dials whose
 // process is gone and lines whose link went down.
