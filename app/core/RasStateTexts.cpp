@@ -1,7 +1,8 @@
 #include "app/core/RasStateTexts.h"
 
-#include <algorithm>
-#include <iterator>
+#include <vector>
+
+#include "platform/user32/StringTable.h"
 
 namespace app::core {
 
@@ -52,19 +53,25 @@ constexpr RasStateString kStrings[] = {
     {ras::RASCS_Disconnected, 65207, "Disconnected"},
 };
 
+std::vector<platform::StringResource> Resources() {
+  std::vector<platform::StringResource> resources;
+  for (const auto& s : kStrings)
+    resources.push_back({s.id, s.text});
+  return resources;
+}
+
+// The texts join the string table of the module this code is linked into, where the
+// language component's translations replace them.
+const platform::StringTableRegistration kTexts(platform::ThisModule(), Resources());
+
 }  // namespace
 
 std::span<const RasStateString> RasStateStrings() {
   return kStrings;
 }
 
-// Reads the built-in table until the string tables of the user32 stand-in take the
-// program's texts; then this becomes a LoadStringA of the program's module, so the
-// language component's translations show.
 std::string RasResourceText(unsigned id) {
-  const auto it = std::find_if(std::begin(kStrings), std::end(kStrings),
-                               [&](const RasStateString& s) { return s.id == id; });
-  return it == std::end(kStrings) ? "" : it->text;
+  return platform::LoadResString(id);
 }
 
 }  // namespace app::core

@@ -18,7 +18,8 @@ struct RasStateString {
 // Every connection state with a text, in the order of the state values.
 std::span<const RasStateString> RasStateStrings();
 
-// The current text of string-table identifier id, empty when the table has none.
+// The current text of string-table identifier id (translated, when a language is
+// active), in the system code page; empty when the table has none.
 std::string RasResourceText(unsigned id);
 
 }  // namespace app::core

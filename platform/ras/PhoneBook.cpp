@@ -12,6 +12,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "platform/Module.h"
 #include "platform/ras/PhoneBookFile.h"
 #include "platform/ras/RasErrors.h"
 
@@ -35,9 +36,8 @@ PathOverride& Override() {
 }
 
 std::string ExecutableDirectory() {
-  std::error_code error;
-  const auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error ? std::string() : exe.parent_path().string();
+  const std::string exe = ExecutableFileName();
+  return exe.empty() ? exe : std::filesystem::path(exe).parent_path().string();
 }
 
 std::string ConfigDirectory() {
