@@ -1,5 +1,6 @@
 #include "app/core/RasHelpers.h"
 
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -19,10 +20,16 @@ using ras::FieldText;
 
 constexpr std::size_t kRecords = 10;
 
+// The sink and the calls of it in progress, so that replacing it can wait until the old
+// one is no longer running: its owner may be about to be destroyed.
 struct SinkSlot {
   std::mutex mutex;
+  std::condition_variable idle;
   DialEventSink sink;
+  int running = 0;
 };
+
+thread_local int sinkCallsOnThisThread = 0;
 
 SinkSlot& Sink() {
   static SinkSlot slot;
@@ -84,18 +91,31 @@ DialEvent DescribeDialEvent(RASCONNSTATE state, DWORD error) {
 }
 
 void SetDialEventSink(DialEventSink sink) {
-  std::lock_guard lock(Sink().mutex);
-  Sink().sink = std::move(sink);
+  auto& slot = Sink();
+  std::unique_lock lock(slot.mutex);
+  slot.sink = std::move(sink);
+  // A sink replacing itself cannot wait for its own call to end.
+  slot.idle.wait(lock, [&] { return slot.running == sinkCallsOnThisThread; });
 }
 
 void RasDialCallback(UINT, RASCONNSTATE state, DWORD error) {
+  auto& slot = Sink();
   DialEventSink sink;
   {
-    std::lock_guard lock(Sink().mutex);
-    sink = Sink().sink;
+    std::lock_guard lock(slot.mutex);
+    if (!slot.sink)
+      return;
+    sink = slot.sink;
+    ++slot.running;
   }
-  if (sink)
-    sink(DescribeDialEvent(state, error));
+  ++sinkCallsOnThisThread;
+  sink(DescribeDialEvent(state, error));
+  --sinkCallsOnThisThread;
+  {
+    std::lock_guard lock(slot.mutex);
+    --slot.running;
+  }
+  slot.idle.notify_all();
 }
 
 DWORD HangUpConnection(HRASCONN connection, const HangUpPolicy& policy) {

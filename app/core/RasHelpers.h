@@ -51,7 +51,8 @@ DialEvent DescribeDialEvent(RASCONNSTATE state, DWORD error);
 
 // Where RasDialCallback delivers its events: the agent posts notifications, nimbrelctl
 // prints. Called on the line service's thread, never the main thread: a sink must not
-// touch windows. An empty sink drops events.
+// touch windows. An empty sink drops events. Once SetDialEventSink returns, the sink it
+// replaced is no longer running, so its owner may go.
 using DialEventSink = std::function<void(const DialEvent&)>;
 void SetDialEventSink(DialEventSink sink);
 
