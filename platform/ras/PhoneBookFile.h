@@ -1,5 +1,5 @@
-// Reading the phone book's INI text. Kept behind this one function so the phone book
-// shares the profile-file reader of the platform once it is available.
+// Reading the phone book's INI text through the platform's profile reader, so the
+// phone book follows the same rules as every other INI file of the program.
 #pragma once
 
 #include <string>
@@ -8,8 +8,8 @@
 
 namespace platform::ras {
 
-// Sections in file order, a repeated section merged into its first occurrence; keys in
-// order. Lines before the first section, blank lines and ";" comments are skipped.
+// Sections in file order (a repeated section is listed once, its first occurrence
+// wins); keys in file order with their trimmed values.
 PhoneBook ParsePhoneBook(const std::string& text);
 
 }  // namespace platform::ras

@@ -26,16 +26,16 @@ std::vector<std::string> EntryNames(const char* phonebook, DWORD expected = ERRO
   return names;
 }
 
-TEST(PhoneBookFile, KeepsEntriesInFileOrderAndMergesRepeatedSections) {
+TEST(PhoneBookFile, KeepsEntriesInFileOrderAndTheFirstOfRepeatedSections) {
   const PhoneBook book = ParsePhoneBook(
       "; comment\nstray=1\n[Zeta]\nPhoneNumber = 1 \n\n[alpha]\r\nDriver=x\n"
       "[ZETA]\nPhoneNumber=2\nOutcome=busy\n");
   ASSERT_EQ(book.entries.size(), 2u);
   EXPECT_EQ(book.entries[0].name, "Zeta");
   EXPECT_EQ(book.entries[1].name, "alpha");
-  // The first value of a key wins, as with the profile functions.
+  // The first section and the first value of a key win, as with the profile functions.
   EXPECT_EQ(book.entries[0].Value("phonenumber"), "1");
-  EXPECT_EQ(book.entries[0].Value("Outcome"), "busy");
+  EXPECT_EQ(book.entries[0].Find("Outcome"), std::nullopt);
   EXPECT_EQ(book.entries[1].Value("DRIVER"), "x");
   EXPECT_EQ(book.Find("ALPHA"), &book.entries[1]);
 }
