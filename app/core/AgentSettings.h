@@ -1,0 +1,45 @@
+// The agent's settings file: section "Configuration" with the role, the phone-book entry
+// (by its position in the entry list), the dial credentials (the password enciphered) and
+// the first day of the billing month. Read once at start-up, written once at shut-down.
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <string>
+
+namespace app::core {
+
+inline constexpr const char* kSettingsSection = "Configuration";
+
+struct TAgentSettings {
+  bool AsServer = false;
+  int Entry = -1;  // position in the phone-book entry list; -1 = none
+  std::string UserName;
+  std::string Password;  // plain text; the file holds it enciphered
+  int StartDay = 1;      // 1 ... 31
+};
+
+struct TLoadedSettings {
+  TAgentSettings Settings;
+  // The cipher's error for a damaged "Password" value, null when there was none. The
+  // rest of the settings are read all the same; the caller reports the error once its
+  // window is complete.
+  std::exception_ptr PasswordError;
+};
+
+// Reads the settings file; a missing file or key gives the defaults. applyRole is called
+// with the role as soon as it is read and returns how many entries the entry list holds
+// for that role (a client's list is empty): "Entry" is read only for a server, and an
+// index outside the list selects none. Credentials are read only when an entry is
+// selected. "StartDay" is clamped into 1 ... 31.
+TLoadedSettings LoadAgentSettings(const std::string& fileName,
+                                  const std::function<int(bool asServer)>& applyRole);
+
+// Writes "AsServer", "Entry", then (only with an entry selected) "UserName" and the
+// enciphered "Password", then "StartDay"; other keys keep their values. The file is
+// created readable by its owner only and every write replaces it atomically. Raises
+// base::EIniFileException "Unable to write to <file>"; the keys after a failed one are
+// not written.
+void SaveAgentSettings(const std::string& fileName, const TAgentSettings& settings);
+
+}  // namespace app::core

@@ -1,0 +1,31 @@
+#include "app/core/AgentTexts.h"
+
+#include "platform/user32/StringTable.h"
+
+namespace app::core {
+
+namespace {
+
+constexpr platform::StringResource kTable[] = {
+    {kTextConnecting, "Connecting"},
+    {kTextDisconnecting, "Disconnecting"},
+    {kTextOff, "Off"},
+    {kTextOn, "On"},
+    {kTextBadParameters, "Parameters are incorrect."},
+    {kTextNoConnect, "Nimbrel -- No connect"},
+    {kTextConnectedBy, "Nimbrel -- Connected by "},
+    {kTextTotalTimes, "Total times"},
+    {kTextCaption, "Nimbrel.ver 1.0"},
+};
+
+// Registered in the module this code is linked into, where the language component's
+// translations replace them.
+const platform::StringTableRegistration kTexts(platform::ThisModule(), kTable);
+
+}  // namespace
+
+std::string AgentText(AgentTextId id) {
+  return platform::LoadResString(id);
+}
+
+}  // namespace app::core
