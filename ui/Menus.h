@@ -4,11 +4,11 @@
 #include <QAction>
 #include <QMenu>
 #include <QPointer>
+#include "ui/ActnList.h"
 #include "ui/Controls.h"
 
 namespace ui {
 
-class TAction;
 class TPopupMenu;
 
 // One entry of a menu. A caption of "-" makes it a separator. Bound to an action, it
