@@ -190,9 +190,13 @@ TEST_F(GradientPanelTest, TransparentPanelShowsItsParent) {
   strip->SetColor(clRed);
   strip->setGeometry(290, 10, 30, 20);
   strip->SetTransparent(true);
-  const QImage image = Render(parent);
-  EXPECT_EQ(GetRValue(PixelAt(image, 301, 20)), 136);
-  EXPECT_EQ(PixelAt(image, 295, 15), PixelAt(image, 295, 5));
+  const QImage whole = Render(parent);
+  EXPECT_EQ(GetRValue(PixelAt(whole, 301, 20)), 136);
+  // On its own the strip paints the parent's pixels at its place, not its colour.
+  const QImage alone = Render(*strip);
+  for (int x = 0; x < 30; x += 3) {
+    ASSERT_EQ(PixelAt(alone, x, 5), PixelAt(whole, 290 + x, 15)) << x;
+  }
 }
 
 // Counts the paint events a widget receives.
