@@ -30,4 +30,24 @@ void TActionList::SetImages(TImageList* images) {
   }
 }
 
+void TActionLink::Bind(TAction* action, QObject& follower, std::function<void(TAction&)> follow) {
+  QObject::disconnect(changed_);
+  action_ = action;
+  if (action_ == nullptr)
+    return;
+  changed_ = QObject::connect(action_, &QAction::changed, &follower, [this, follow] {
+    if (action_ != nullptr)
+      follow(*action_);
+  });
+  follow(*action_);
+}
+
+void TActionLink::Click(QObject* sender, const TNotifyEvent& handler) const {
+  if (handler) {
+    handler(sender);
+  } else if (action_ != nullptr) {
+    action_->Execute();
+  }
+}
+
 }  // namespace ui

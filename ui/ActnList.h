@@ -4,6 +4,8 @@
 
 #include <QAction>
 #include <QObject>
+#include <QPointer>
+#include <functional>
 #include "ui/Controls.h"
 
 namespace ui {
@@ -50,6 +52,20 @@ class TActionList : public QObject {
 
  private:
   TImageList* images_ = nullptr;
+};
+
+// The binding of a button or menu item to its action: the follower is kept in step with
+// the action, and a click runs the follower's own handler or else the action.
+class TActionLink {
+ public:
+  // Binds `action` (null unbinds); `follow` runs now and after every change of the action.
+  void Bind(TAction* action, QObject& follower, std::function<void(TAction&)> follow);
+  TAction* Action() const { return action_; }
+  void Click(QObject* sender, const TNotifyEvent& handler) const;
+
+ private:
+  QPointer<TAction> action_;
+  QMetaObject::Connection changed_;
 };
 
 }  // namespace ui

@@ -26,29 +26,16 @@ void TMenuItem::SetDefault(bool isDefault) {
 }
 
 void TMenuItem::SetAction(TAction* action) {
-  disconnect(actionChanged_);
-  action_ = action;
-  if (action_ != nullptr) {
-    actionChanged_ = connect(action_, &QAction::changed, this, [this] { FollowAction(); });
-    FollowAction();
-  }
-}
-
-void TMenuItem::FollowAction() {
-  if (action_ == nullptr)
-    return;
-  SetCaption(action_->text());
-  setToolTip(action_->toolTip());
-  setEnabled(action_->isEnabled());
-  setVisible(action_->isVisible());
+  actionLink_.Bind(action, *this, [this](TAction& bound) {
+    SetCaption(bound.text());
+    setToolTip(bound.toolTip());
+    setEnabled(bound.isEnabled());
+    setVisible(bound.isVisible());
+  });
 }
 
 void TMenuItem::Click() {
-  if (OnClick) {
-    OnClick(this);
-  } else if (action_ != nullptr) {
-    action_->Execute();
-  }
+  actionLink_.Click(this, OnClick);
 }
 
 TPopupMenu::TPopupMenu(QWidget* parent) : QMenu(parent) {}

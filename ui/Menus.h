@@ -30,7 +30,7 @@ class TMenuItem : public QAction {
   void SetChecked(bool checked);
   bool Default() const { return default_; }
   void SetDefault(bool isDefault);
-  TAction* Action() const { return action_; }
+  TAction* Action() const { return actionLink_.Action(); }
   void SetAction(TAction* action);
 
   // `OnClick` when assigned, else the bound action.
@@ -39,11 +39,8 @@ class TMenuItem : public QAction {
   TNotifyEvent OnClick;
 
  private:
-  void FollowAction();
-
   TPopupMenu& menu_;
-  QPointer<TAction> action_;
-  QMetaObject::Connection actionChanged_;
+  TActionLink actionLink_;
   bool default_ = false;
 };
 

@@ -251,30 +251,23 @@ void TTransBitBtn::SetSpacing(int spacing) {
 }
 
 void TTransBitBtn::SetAction(TAction* action) {
-  disconnect(actionChanged_);
-  action_ = action;
-  if (action_ == nullptr)
-    return;
-  actionChanged_ = connect(action_, &QAction::changed, this, [this] { FollowAction(); });
-  FollowAction();
+  actionLink_.Bind(action, *this, [this](TAction& bound) { FollowAction(bound); });
 }
 
-void TTransBitBtn::FollowAction() {
-  if (action_ == nullptr)
-    return;
-  SetCaption(action_->text());
-  setToolTip(action_->toolTip());
-  setEnabled(action_->isEnabled());
-  setVisible(action_->isVisible());
-  const TImageList* images = action_->ActionList().Images();
-  if ((glyph_.isNull() || glyphFromAction_) && images != nullptr && action_->ImageIndex() >= 0 &&
-      action_->ImageIndex() < images->Count()) {
+void TTransBitBtn::FollowAction(TAction& action) {
+  SetCaption(action.text());
+  setToolTip(action.toolTip());
+  setEnabled(action.isEnabled());
+  setVisible(action.isVisible());
+  const TImageList* images = action.ActionList().Images();
+  if ((glyph_.isNull() || glyphFromAction_) && images != nullptr && action.ImageIndex() >= 0 &&
+      action.ImageIndex() < images->Count()) {
     // Fuchsia is the strip's see-through colour: the image's own transparent parts
     // turn into it and are left out when the glyph is drawn.
     QImage glyph(images->Width(), images->Height(), QImage::Format_RGB32);
     glyph.fill(ToQColor(clFuchsia));
     QPainter painter(&glyph);
-    images->Draw(painter, 0, 0, action_->ImageIndex());
+    images->Draw(painter, 0, 0, action.ImageIndex());
     painter.end();
     SetGlyph(glyph);
     glyphFromAction_ = true;
@@ -285,11 +278,7 @@ void TTransBitBtn::Click() {
   if (auto* form = qobject_cast<TForm*>(window()); form != nullptr && parentWidget() != nullptr) {
     form->SetModalResult(modalResult_);
   }
-  if (OnClick) {
-    OnClick(this);
-  } else if (action_ != nullptr) {
-    action_->Execute();
-  }
+  actionLink_.Click(this, OnClick);
 }
 
 bool TTransBitBtn::IsUnderPointer() const {

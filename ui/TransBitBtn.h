@@ -88,7 +88,7 @@ class TTransBitBtn : public QWidget {
 
   // Binds the button to an action: it follows the action's caption, hint and state, takes
   // its image when it has no glyph of its own, and runs it when clicked.
-  TAction* Action() const { return action_; }
+  TAction* Action() const { return actionLink_.Action(); }
   void SetAction(TAction* action);
 
   TButtonState State() const { return state_; }
@@ -131,7 +131,7 @@ class TTransBitBtn : public QWidget {
   void TakeHover();
   bool IsUnderPointer() const;
   bool Inside(const QPoint& at) const;
-  void FollowAction();
+  void FollowAction(TAction& action);
   QImage GlyphCell(TButtonState state, TColor& transparent) const;
 
   QString caption_;
@@ -158,8 +158,7 @@ class TTransBitBtn : public QWidget {
   int margin_ = -1;
   int spacing_ = 4;
   int modalResult_ = 0;
-  QPointer<TAction> action_;
-  QMetaObject::Connection actionChanged_;
+  TActionLink actionLink_;
   bool glyphFromAction_ = false;
 
   TButtonState state_ = bsUp;

@@ -4,9 +4,11 @@
 #include <QKeyEvent>
 #include <QTest>
 
+#include "ui/ActnList.h"
 #include "ui/ButtonPainting.h"
 #include "ui/Forms.h"
 #include "ui/GradientPanel.h"
+#include "ui/ImgList.h"
 #include "ui/TransBitBtn.h"
 #include "ui/tests/Input.h"
 #include "ui/tests/Pixels.h"
@@ -366,6 +368,32 @@ TEST_F(TransBitBtnTest, DisabledButtonDoesNotClick) {
   ClickAt(*first);
   EXPECT_TRUE(clicks.empty());
   EXPECT_EQ(first->State(), bsDisabled);
+}
+
+TEST_F(TransBitBtnTest, BoundActionGivesCaptionGlyphAndClick) {
+  TImageList images(nullptr, 8, 8);
+  QImage picture(8, 8, QImage::Format_ARGB32);
+  picture.fill(Qt::transparent);
+  picture.setPixel(4, 4, qRgb(0, 0, 255));
+  images.Add(picture);
+  TActionList actions;
+  actions.SetImages(&images);
+  TAction action(actions);
+  action.setText("Load");
+  action.SetImageIndex(0);
+  int executed = 0;
+  action.OnExecute = [&](QObject*) { ++executed; };
+
+  first->OnClick = nullptr;
+  first->SetAction(&action);
+  EXPECT_EQ(first->Caption(), "Load");
+  ASSERT_EQ(first->Glyph().size(), QSize(8, 8));
+  EXPECT_EQ(PixelAt(first->Glyph(), 0, 7), clFuchsia);  // the see-through colour
+  EXPECT_EQ(PixelAt(first->Glyph(), 4, 4), clBlue);
+  ClickAt(*first);
+  EXPECT_EQ(executed, 1);
+  action.setEnabled(false);
+  EXPECT_FALSE(first->isEnabled());
 }
 
 }  // namespace
