@@ -1,0 +1,403 @@
+#include "app/AgentMain.h"
+
+#include <QCloseEvent>
+#include <QMouseEvent>
+#include <QPainterPath>
+#include <QRegion>
+#include <QWindow>
+
+#include "app/Application.h"
+#include "app/LocalText.h"
+#include "app/core/AgentPaths.h"
+#include "app/core/AgentSettings.h"
+#include "app/core/AgentTexts.h"
+#include "app/core/RasError.h"
+#include "app/core/RasHelpers.h"
+#include "base/FormatDateTime.h"
+#include "ui/ActnList.h"
+#include "ui/ComCtrls.h"
+#include "ui/Dialogs.h"
+#include "ui/ExtCtrls.h"
+#include "ui/GradientPanel.h"
+#include "ui/OrvTraybar.h"
+#include "ui/StdCtrls.h"
+#include "ui/TransBitBtn.h"
+
+namespace app {
+
+namespace {
+
+using core::AgentText;
+
+QString Text(core::AgentTextId id) {
+  return ToQString(AgentText(id));
+}
+
+// The window whose dial the line service reports to; main thread only.
+TAgentMainform* dialEventOwner = nullptr;
+
+}  // namespace
+
+TAgentMainform::TAgentMainform(TAgentEnvironment environment, QWidget* parent)
+    : ui::TForm(parent),
+      env_(std::move(environment)),
+      settingsFile_(env_.SettingsFile.empty() ? core::SettingsFileName() : env_.SettingsFile),
+      logDir_(env_.LogDir.empty() ? core::LogDirectory() : env_.LogDir) {
+  CreateComponents();
+  actClose->OnExecute = [this](QObject*) { actCloseExecute(); };
+  ActHide->OnExecute = [this](QObject*) { ActHideExecute(); };
+  ActConnect->OnExecute = [this](QObject*) { ActConnectExecute(); };
+  ActDisConnect->OnExecute = [this](QObject*) { ActDisConnectExecute(); };
+  edtServer->OnClick = [this](QObject*) { edtServerClick(); };
+  edtClient->OnClick = [this](QObject*) { edtServerClick(); };
+  StatusTime->OnTimer = [this](QObject*) { StatusTimeTimer(); };
+  TrayBar1->OnClick = [this](QObject*) { TrayBar1Click(); };
+  TransBitBtn3->OnClick = [this](QObject*) { TransBitBtn3Click(); };
+  // The page panels cover the window as much as the background does: free points on
+  // them drag the window too.
+  for (ui::TGradientPanel* panel : {GradientPanel1, GradientPanel2, GradientPanel3, GradientPanel4})
+    panel->OnMouseDown = [this](QObject*, ui::TMouseButton, ui::TShiftState, int, int) {
+      GradientPanel1MouseDown();
+    };
+  Loaded();
+  FormCreate();
+}
+
+TAgentMainform::~TAgentMainform() {
+  if (!destroyed_) {
+    try {
+      FormDestroy();
+    } catch (const std::exception& error) {
+      ShowException(error);
+    }
+  }
+  if (dialEventOwner == this) {
+    // Waits for a dial event in progress, which may still post through the bus.
+    core::SetDialEventSink(nullptr);
+    dialEventOwner = nullptr;
+  }
+}
+
+void TAgentMainform::FormCreate() {
+  // Language selection comes first once the language component is part of the window.
+  lblCaption->setText(Text(core::kTextCaption));
+  setWindowTitle(lblCaption->text());
+
+  QPainterPath rounded;
+  rounded.addRoundedRect(QRectF(0, 0, width(), height()), 15, 10);
+  setMask(QRegion(rounded.toFillPolygon().toPolygon()));
+
+  env_.Bus->SetHandler([this](const TAgentPacket& packet) { HandleNotify(packet); });
+  edtServerClick();
+  // A damaged stored password is reported once the window is complete: the start day,
+  // the display and the month's log do not depend on it.
+  std::exception_ptr settingsError;
+  try {
+    LoadSettings();
+  } catch (...) {
+    settingsError = std::current_exception();
+  }
+  ShowDisconnected();
+  LoadMonthLog(env_.Clock());
+  if (settingsError)
+    ShowException(settingsError);
+}
+
+void TAgentMainform::FormDestroy() {
+  destroyed_ = true;
+  env_.Bus->SetHandler(nullptr);
+  SaveSettings();
+}
+
+bool TAgentMainform::IsServer() const {
+  return edtServer->isChecked();
+}
+
+void TAgentMainform::edtServerClick() {
+  const bool server = IsServer();
+  if (server) {
+    const QString remembered =
+        edtEntries->currentIndex() >= 0 ? edtEntries->currentText() : QString();
+    std::vector<std::string> names;
+    core::GetEntryNames(names);
+    QStringList items;
+    for (const std::string& name : names)
+      items.append(ToQString(name));
+    edtEntries->clear();
+    edtEntries->addItems(items);
+    edtEntries->setCurrentIndex(remembered.isEmpty() ? -1 : int(items.indexOf(remembered)));
+  }
+  edtEntries->setEnabled(server);
+  edtUsername->setEnabled(server);
+  edtPassword->setEnabled(server);
+  TabSheet3->SetTabVisible(server);
+  lblDay->setVisible(server);
+  edtDay->setVisible(server);
+}
+
+void TAgentMainform::LoadSettings() {
+  const core::TLoadedSettings loaded =
+      core::LoadAgentSettings(settingsFile_, [this](bool asServer) {
+        (asServer ? edtServer : edtClient)->setChecked(true);
+        edtServerClick();
+        return edtEntries->count();
+      });
+  const core::TAgentSettings& settings = loaded.Settings;
+  if (settings.AsServer)
+    edtEntries->setCurrentIndex(settings.Entry);
+  if (settings.Entry >= 0) {
+    edtUsername->setText(ToQString(settings.UserName));
+    if (!loaded.PasswordError)
+      edtPassword->setText(ToQString(settings.Password));
+  }
+  edtDay->setCurrentIndex(settings.StartDay - 1);
+  if (loaded.PasswordError)
+    std::rethrow_exception(loaded.PasswordError);
+}
+
+void TAgentMainform::SaveSettings() {
+  core::TAgentSettings settings;
+  settings.AsServer = IsServer();
+  settings.Entry = edtEntries->currentIndex();
+  settings.UserName = FromQString(edtUsername->text());
+  settings.Password = FromQString(edtPassword->text());
+  settings.StartDay = StartDay();
+  core::SaveAgentSettings(settingsFile_, settings);
+}
+
+void TAgentMainform::ActConnectExecute() {
+  env_.Bus->Post(NM_CONNECT, env_.Bus->ComputerName());
+}
+
+void TAgentMainform::ActDisConnectExecute() {
+  env_.Bus->Post(NM_DISCONNECT, env_.Bus->ComputerName());
+}
+
+void TAgentMainform::HandleNotify(const TAgentPacket& packet) {
+  lblError->clear();
+  switch (packet.MsgId) {
+    case NM_CONNECT:
+      if (IsServer() && FConnection == 0)
+        DialEntry(packet);
+      break;
+    case NM_CONNECTING:
+      lblStatus->setText(Text(core::kTextConnecting));
+      SetDialer(packet.MSG);
+      TrayBar1->SetCycleIcons(true);
+      break;
+    case NM_CONNECTED:
+      ShowConnected(packet.MSG);
+      break;
+    case NM_DISCONNECT:
+      if (IsServer() && FConnection != 0)
+        HangUpEntry(packet);
+      break;
+    case NM_DISCONNECTING:
+      lblStatus->setText(Text(core::kTextDisconnecting));
+      TrayBar1->SetCycleIcons(true);
+      break;
+    case NM_DISCONNECTED:
+      ShowDisconnected();
+      break;
+    case NM_STATUS:
+      lblStatus->setText(ToQString(packet.MSG));
+      break;
+    case NM_ERROR:
+      lblError->setText(ToQString(packet.MSG));
+      break;
+    default:
+      break;
+  }
+}
+
+void TAgentMainform::DialEntry(const TAgentPacket& packet) {
+  if (edtEntries->currentIndex() < 0) {
+    env_.Bus->Send(NM_ERROR, packet.Dispatcher, AgentText(core::kTextBadParameters));
+    return;
+  }
+  const std::string entry = FromQString(edtEntries->currentText());
+  FConnection = core::FindConnection(entry);
+  if (FConnection != 0) {
+    // The line is up already, perhaps dialed outside the program: announce it as is.
+    const std::string dialer = DialerText();
+    env_.Bus->Send(NM_CONNECTED, "*", dialer.empty() ? env_.Bus->ComputerName() : dialer);
+    return;
+  }
+  const auto params = core::BuildDialParams(entry, FromQString(edtUsername->text()),
+                                            FromQString(edtPassword->text()));
+  SetDialer(packet.Dispatcher);
+  TakeDialEvents();
+  const platform::ras::DWORD error = core::StartDial(params, FConnection);
+  if (error != 0) {
+    // A dial refused at once holds no line; keeping its handle would make the server
+    // ignore every later connect request until someone asked to disconnect.
+    if (FConnection != 0)
+      core::HangUpConnection(FConnection);
+    FConnection = 0;
+    env_.Bus->Send(NM_ERROR, packet.Dispatcher, core::RasErrorText(error));
+  } else {
+    env_.Bus->Send(NM_CONNECTING, packet.Dispatcher, packet.Dispatcher);
+  }
+}
+
+void TAgentMainform::TakeDialEvents() {
+  if (dialEventOwner == this)
+    return;
+  TAgentBus* bus = env_.Bus;
+  core::SetDialEventSink([this, bus](const core::DialEvent& event) {
+    switch (event.kind) {
+      case core::DialEventKind::Error:
+        bus->Post(NM_ERROR, event.text);
+        break;
+      case core::DialEventKind::Connected:
+        bus->Post(NM_CONNECTED, DialerText());
+        break;
+      case core::DialEventKind::Disconnected:
+        bus->Post(NM_DISCONNECTED, "");
+        break;
+      case core::DialEventKind::Status:
+        bus->Post(NM_STATUS, event.text);
+        break;
+    }
+  });
+  dialEventOwner = this;
+}
+
+void TAgentMainform::HangUpEntry(const TAgentPacket& packet) {
+  if (FConnection != 0) {
+    env_.Bus->Send(NM_DISCONNECTING, packet.Dispatcher, "");
+    core::HangUpConnection(FConnection);
+    FConnection = 0;
+  }
+  env_.Bus->Send(NM_DISCONNECTED, "*", packet.MSG);
+}
+
+void TAgentMainform::ShowConnected(const std::string& caller) {
+  FStartTime = env_.Clock();
+  lblStatus->setText(Text(core::kTextOn));
+  SetDialer(caller);
+  lblStart->setText(ToQString(base::DateTimeToStr(FStartTime)));
+  lblRemain->clear();
+  imgDisconnect->hide();
+  imgConnected->show();
+  FSessionUp = true;
+  StatusTime->SetEnabled(true);
+  TrayBar1->SetCycleIcons(false);
+  TrayBar1->SetIconIndex(2);
+  TrayBar1->SetHint(Text(core::kTextConnectedBy) + QLatin1Char(' ') + ToQString(caller));
+}
+
+void TAgentMainform::ShowDisconnected() {
+  if (IsServer() && FSessionUp)
+    WriteSessionLog();
+  StatusTime->SetEnabled(false);
+  lblStatus->setText(Text(core::kTextOff));
+  FSessionUp = false;
+  imgDisconnect->show();
+  imgConnected->hide();
+  FConnection = 0;
+  TrayBar1->SetCycleIcons(false);
+  TrayBar1->SetIconIndex(0);
+  TrayBar1->SetHint(Text(core::kTextNoConnect));
+  ShowTotal();
+}
+
+void TAgentMainform::StatusTimeTimer() {
+  lblRemain->setText(
+      ToQString(core::FormatDuration(core::ElapsedSeconds(FStartTime, env_.Clock()))));
+}
+
+std::string TAgentMainform::LogFileName(base::TDateTime date) const {
+  return core::LogFileName(logDir_, date, StartDay());
+}
+
+void TAgentMainform::WriteSessionLog() {
+  const base::TDateTime now = env_.Clock();
+  const core::TSessionRow row{base::DateTimeToStr(FStartTime), DialerText(),
+                              core::FormatDuration(core::ElapsedSeconds(FStartTime, now))};
+  core::AppendSessionLine(LogFileName(now), row);
+  ListView1->AddItem(ToQString(row.Date), {ToQString(row.Caller), ToQString(row.Duration)});
+}
+
+void TAgentMainform::LoadMonthLog(base::TDateTime date) {
+  LoadLogFile(LogFileName(date));
+}
+
+void TAgentMainform::LoadLogFile(const std::string& path) {
+  std::vector<core::TSessionRow> rows;
+  if (!core::ReadLogFile(path, rows))
+    return;
+  ListView1->clear();
+  for (const core::TSessionRow& row : rows)
+    ListView1->AddItem(ToQString(row.Date), {ToQString(row.Caller), ToQString(row.Duration)});
+  ShowTotal();
+}
+
+std::int64_t TAgentMainform::TotalSeconds() const {
+  std::vector<core::TSessionRow> rows;
+  for (int row = 0; row < ListView1->ItemCount(); ++row)
+    rows.push_back({"", "", FromQString(ListView1->Cell(row, 2))});
+  return core::TotalSeconds(rows);
+}
+
+void TAgentMainform::ShowTotal() {
+  lblTotalTimes->setText(Text(core::kTextTotalTimes) + QStringLiteral(": ") +
+                         ToQString(core::FormatDuration(TotalSeconds())));
+}
+
+int TAgentMainform::StartDay() const {
+  return edtDay->currentIndex() + 1;
+}
+
+void TAgentMainform::SetDialer(const std::string& caller) {
+  lblDialer->setText(ToQString(caller));
+  std::lock_guard lock(dialerMutex_);
+  dialerText_ = caller;
+}
+
+std::string TAgentMainform::DialerText() const {
+  std::lock_guard lock(dialerMutex_);
+  return dialerText_;
+}
+
+void TAgentMainform::TrayBar1Click() {
+  setVisible(!isVisible());
+}
+
+void TAgentMainform::GradientPanel1MouseDown() {
+  if (QWindow* window = windowHandle())
+    window->startSystemMove();
+}
+
+void TAgentMainform::mousePressEvent(QMouseEvent* event) {
+  GradientPanel1MouseDown();
+  event->accept();
+}
+
+void TAgentMainform::TransBitBtn3Click() {
+  OpenDialog1->SetInitialDir(ToQString(logDir_));
+  if (OpenDialog1->Execute())
+    LoadLogFile(FromQString(OpenDialog1->FileName()));
+}
+
+void TAgentMainform::actCloseExecute() {
+  close();
+}
+
+void TAgentMainform::ActHideExecute() {
+  hide();
+}
+
+void TAgentMainform::closeEvent(QCloseEvent* event) {
+  if (!destroyed_) {
+    try {
+      FormDestroy();
+    } catch (const std::exception& error) {
+      ShowException(error);
+    }
+  }
+  event->accept();
+  emit Closed();
+}
+
+}  // namespace app

@@ -1,0 +1,41 @@
+// A bus between copies of the agent inside one process, each under a computer name of
+// its own: packets are queued and delivered on the main thread through the Qt event
+// loop, in order, as the network bus delivers them. The tests run a server and its
+// clients this way; a program without the network bus runs as a LAN of one.
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/AgentBus.h"
+
+namespace app {
+
+class TInProcessLan : public std::enable_shared_from_this<TInProcessLan> {
+ public:
+  static std::shared_ptr<TInProcessLan> Create();
+
+  // A copy's bus under computerName; it leaves the LAN when destroyed.
+  std::unique_ptr<TAgentBus> Join(const std::string& computerName);
+
+  // Delivers every packet queued so far (and those that handlers queue meanwhile).
+  // Main thread; the event loop calls it after each Post or Send.
+  void Deliver();
+
+  // Packets queued and not yet delivered.
+  std::size_t Pending() const;
+
+ private:
+  class Node;
+  TInProcessLan() = default;
+  void Queue(TAgentPacket packet);
+
+  mutable std::mutex mutex_;
+  std::deque<TAgentPacket> queue_;
+  std::vector<Node*> nodes_;  // main thread only
+};
+
+}  // namespace app
