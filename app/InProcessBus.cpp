@@ -70,6 +70,8 @@ void TInProcessLan::Deliver() {
       packet = std::move(queue_.front());
       queue_.pop_front();
     }
+    if (tap_)
+      tap_(packet);
     // A handler may close its window and so leave the LAN: walk a copy, skip the gone.
     const std::vector<Node*> nodes = nodes_;
     for (Node* node : nodes) {

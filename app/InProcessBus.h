@@ -5,6 +5,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -28,6 +29,9 @@ class TInProcessLan : public std::enable_shared_from_this<TInProcessLan> {
   // Packets queued and not yet delivered.
   std::size_t Pending() const;
 
+  // Sees every packet as it is delivered, before the copies do (for logs and tests).
+  void SetTap(std::function<void(const TAgentPacket&)> tap) { tap_ = std::move(tap); }
+
  private:
   class Node;
   TInProcessLan() = default;
@@ -36,6 +40,7 @@ class TInProcessLan : public std::enable_shared_from_this<TInProcessLan> {
   mutable std::mutex mutex_;
   std::deque<TAgentPacket> queue_;
   std::vector<Node*> nodes_;  // main thread only
+  std::function<void(const TAgentPacket&)> tap_;
 };
 
 }  // namespace app
