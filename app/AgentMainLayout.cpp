@@ -197,7 +197,7 @@ void TAgentMainform::CreateComponents() {
   GradientPanel4 = Page(*PageControl1, TabSheet3, "TabSheet3", "GradientPanel4", "Logs");
   ListView1 = Named(new TListView(GradientPanel4), "ListView1");
   ListView1->setGeometry(6, 6, 294, 96);
-  const std::pair<const char*, int> columns[] = {{"Date", 130}, {"Caller", 90}, {"Times", 60}};
+  const std::pair<const char*, int> columns[] = {{"Date", 142}, {"Caller", 84}, {"Times", 60}};
   for (const auto& [caption, width] : columns) {
     TListColumn& column = ListView1->Columns()->Add();
     column.SetCaption(QString::fromLatin1(caption));
