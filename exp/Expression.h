@@ -40,19 +40,19 @@ struct TExpClassInfo {
 using TExpressionClass = const TExpClassInfo*;
 
 // Declares the class reference and the virtual constructor of a node class.
-#define EXP_CLASS(Self)                                    \
- public:                                                   \
+#define EXP_CLASS(Self)                                     \
+ public:                                                    \
   static const ::expr::TExpClassInfo& StaticClass();        \
   const ::expr::TExpClassInfo& ClassType() const override { \
-    return StaticClass();                                  \
+    return StaticClass();                                   \
   }
 
-#define EXP_CLASS_DEFINE(Self, Parent)                                       \
+#define EXP_CLASS_DEFINE(Self, Parent)                                        \
   const ::expr::TExpClassInfo& Self::StaticClass() {                          \
     static const ::expr::TExpClassInfo info{                                  \
-        #Self, &Parent::StaticClass(),                                       \
+        #Self, &Parent::StaticClass(),                                        \
         []() -> ::expr::TExpressionPtr { return std::make_unique<Self>(); }}; \
-    return info;                                                             \
+    return info;                                                              \
   }
 
 // Stamp of a node that was never evaluated.

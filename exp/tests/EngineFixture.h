@@ -18,7 +18,8 @@ class EngineTest : public ::testing::Test {
   TExpressionPtr Eval(const std::string& text) {
     TExpressionPtr node = CompileExp(text);
     EXPECT_TRUE(node) << text << ": " << ExpTranslator()->ErrorText();
-    if (node) node->Evaluate(-1);
+    if (node)
+      node->Evaluate(-1);
     return node;
   }
   std::string EvalText(const std::string& text) {

@@ -23,25 +23,24 @@ TEST_P(OperatorTest, GivesTypeAndValue) {
   EXPECT_EQ(node->AsString(), c.value);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Add, OperatorTest,
-    ::testing::Values(OperatorCase{"1 + 2.5", edtReal, "3.5"},
-                      OperatorCase{"'a' + 1", edtChar, "b"},  // sum of codes
-                      OperatorCase{"'a' + 'b'", edtString, "ab"},
-                      OperatorCase{"1 + 'x'", edtInteger, "121"},
-                      OperatorCase{"1 + 'xy'", edtString, "1xy"},
-                      OperatorCase{"2.5 + 1", edtReal, "3.5"},
-                      OperatorCase{"Yes + No", edtBoolean, "Yes"},
-                      OperatorCase{"2147483647 + 1", edtInteger, "-2147483648"}));
+INSTANTIATE_TEST_SUITE_P(Add, OperatorTest,
+                         ::testing::Values(OperatorCase{"1 + 2.5", edtReal, "3.5"},
+                                           OperatorCase{"'a' + 1", edtChar, "b"},  // sum of codes
+                                           OperatorCase{"'a' + 'b'", edtString, "ab"},
+                                           OperatorCase{"1 + 'x'", edtInteger, "121"},
+                                           OperatorCase{"1 + 'xy'", edtString, "1xy"},
+                                           OperatorCase{"2.5 + 1", edtReal, "3.5"},
+                                           OperatorCase{"Yes + No", edtBoolean, "Yes"},
+                                           OperatorCase{"2147483647 + 1", edtInteger,
+                                                        "-2147483648"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Arithmetic, OperatorTest,
     ::testing::Values(
         OperatorCase{"2 - 3", edtInteger, "-1"}, OperatorCase{"5 * 1.5", edtReal, "7.5"},
-        OperatorCase{"7 / 2", edtInteger, "3"},
-        OperatorCase{"-7 / 2", edtInteger, "-3"}, OperatorCase{"7.0 / 2", edtReal, "3.5"},
-        OperatorCase{"1 / 0", edtInteger, "0"}, OperatorCase{"7.5 / 0", edtReal, "0"},
-        OperatorCase{"7.5 / 1e-20", edtReal, "0"},
+        OperatorCase{"7 / 2", edtInteger, "3"}, OperatorCase{"-7 / 2", edtInteger, "-3"},
+        OperatorCase{"7.0 / 2", edtReal, "3.5"}, OperatorCase{"1 / 0", edtInteger, "0"},
+        OperatorCase{"7.5 / 0", edtReal, "0"}, OperatorCase{"7.5 / 1e-20", edtReal, "0"},
         OperatorCase{"-2147483648 / -1", edtInteger, "-2147483648"},
         OperatorCase{"(-2) ^ 2", edtInteger, "4"}, OperatorCase{"(-2) ^ 3", edtInteger, "-8"},
         OperatorCase{"2 ^ 31", edtReal, "2147483648"},
@@ -65,7 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
         OperatorCase{"'ab' < 'abc'", edtBoolean, "Yes"},
         OperatorCase{"'x' < 'xa'", edtBoolean, "No"},  // a char compares by code,
         OperatorCase{"'bc' $ 'abcd'", edtBoolean, "Yes"},
-        OperatorCase{"'' $ 'abc'", edtBoolean, "No"}, OperatorCase{"#200 > 'a'", edtBoolean, "Yes"}));
+        OperatorCase{"'' $ 'abc'", edtBoolean, "No"},
+        OperatorCase{"#200 > 'a'", edtBoolean, "Yes"}));
 
 INSTANTIATE_TEST_SUITE_P(Logic, OperatorTest,
                          ::testing::Values(OperatorCase{"3 & 5", edtInteger, "1"},

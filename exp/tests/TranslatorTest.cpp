@@ -32,27 +32,29 @@ TEST_P(FoldTest, FoldsToConstant) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FoldTest,
-    ::testing::Values(
-        FoldCase{"1+2*3", edtInteger, "7"}, FoldCase{"(1+2)*3", edtInteger, "9"},
-        FoldCase{"2^3^2", edtInteger, "64"},  // left-associative: (2^3)^2
-        FoldCase{"1 and 2", edtInteger, "0"}, FoldCase{"1 AnD 3", edtInteger, "1"},
-        FoldCase{"1 or 2", edtInteger, "3"}, FoldCase{"6 & 3 | 8", edtInteger, "10"},
-        FoldCase{"'It''s'", edtString, "It's"}, FoldCase{"#65#66", edtString, "AB"},
-        FoldCase{"#$41#0x42", edtString, "AB"}, FoldCase{"'A'", edtChar, "A"},
-        FoldCase{"''", edtString, ""}, FoldCase{"\"a\"\"b\"", edtString, "a\"b"},
-        FoldCase{"'a'^M^j'b'", edtString, "a\r\nb"}, FoldCase{"^_", edtChar, "\x1f"},
-        FoldCase{"'abc", edtString, "abc"},  // an unclosed quote runs to the end
-        FoldCase{"{$I 1+2}0", edtInteger, "30"}, FoldCase{"{$i 2*3}", edtInteger, "6"},
-        FoldCase{"'{$I 1+2}'", edtString, "{$I 1+2}"},
-        FoldCase{"{$R+} 5", edtInteger, "5"},  // other directives stay as comments
-        FoldCase{"1 // note\n + 2", edtInteger, "3"},
-        FoldCase{"{ a {nested} '}' } 4", edtInteger, "4"}, FoldCase{"1/2", edtInteger, "0"},
-        FoldCase{"1.5", edtReal, "1.5"}, FoldCase{"1E+5", edtReal, "100000"},
-        FoldCase{"2e3", edtReal, "2000"}, FoldCase{"1.", edtReal, "1"},
-        FoldCase{"$FF", edtInteger, "255"}, FoldCase{"0x1f", edtInteger, "31"},
-        FoldCase{"-5 - -3", edtInteger, "-2"}, FoldCase{"+7", edtInteger, "7"},
-        FoldCase{"1+2:'%3d'", edtInteger, "  3"},  // the format survives folding
-        FoldCase{"'b' $ 'abc'", edtBoolean, "Yes"}, FoldCase{"3 > 2 = (1 < 2)", edtBoolean, "Yes"}));
+    ::testing::Values(FoldCase{"1+2*3", edtInteger, "7"}, FoldCase{"(1+2)*3", edtInteger, "9"},
+                      FoldCase{"2^3^2", edtInteger, "64"},  // left-associative: (2^3)^2
+                      FoldCase{"1 and 2", edtInteger, "0"}, FoldCase{"1 AnD 3", edtInteger, "1"},
+                      FoldCase{"1 or 2", edtInteger, "3"}, FoldCase{"6 & 3 | 8", edtInteger, "10"},
+                      FoldCase{"'It''s'", edtString, "It's"}, FoldCase{"#65#66", edtString, "AB"},
+                      FoldCase{"#$41#0x42", edtString, "AB"}, FoldCase{"'A'", edtChar, "A"},
+                      FoldCase{"''", edtString, ""}, FoldCase{"\"a\"\"b\"", edtString, "a\"b"},
+                      FoldCase{"'a'^M^j'b'", edtString, "a\r\nb"}, FoldCase{"^_", edtChar, "\x1f"},
+                      FoldCase{"'abc", edtString, "abc"},  // an unclosed quote runs to the end
+                      FoldCase{"{$I 1+2}0", edtInteger, "30"},
+                      FoldCase{"{$i 2*3}", edtInteger, "6"},
+                      FoldCase{"'{$I 1+2}'", edtString, "{$I 1+2}"},
+                      FoldCase{"{$R+} 5", edtInteger, "5"},  // other directives stay as comments
+                      FoldCase{"1 // note\n + 2", edtInteger, "3"},
+                      FoldCase{"{ a {nested} '}' } 4", edtInteger, "4"},
+                      FoldCase{"1/2", edtInteger, "0"}, FoldCase{"1.5", edtReal, "1.5"},
+                      FoldCase{"1E+5", edtReal, "100000"}, FoldCase{"2e3", edtReal, "2000"},
+                      FoldCase{"1.", edtReal, "1"}, FoldCase{"$FF", edtInteger, "255"},
+                      FoldCase{"0x1f", edtInteger, "31"}, FoldCase{"-5 - -3", edtInteger, "-2"},
+                      FoldCase{"+7", edtInteger, "7"},
+                      FoldCase{"1+2:'%3d'", edtInteger, "  3"},  // the format survives folding
+                      FoldCase{"'b' $ 'abc'", edtBoolean, "Yes"},
+                      FoldCase{"3 > 2 = (1 < 2)", edtBoolean, "Yes"}));
 
 TEST_F(EngineTest, AssignmentTargetIsCharConstantOfTheName) {
   TExpressionPtr node = CompileExp("a := 5");
@@ -93,7 +95,8 @@ TEST_P(TranslateErrorTest, ReportsCode) {
   const ErrorCase& c = GetParam();
   EXPECT_FALSE(CompileExp(c.text));
   EXPECT_EQ(ExpTranslator()->ErrorCode(), c.code) << ExpTranslator()->ErrorText();
-  if (c.position) EXPECT_EQ(ExpTranslator()->Position(), c.position);
+  if (c.position)
+    EXPECT_EQ(ExpTranslator()->Position(), c.position);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -102,10 +105,10 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"Sin(1", 4, 4}, ErrorCase{"Foo(1)", 2, 1}, ErrorCase{"Len()", 11, 0},
         ErrorCase{"Len(1,2)", 10, 0}, ErrorCase{"1 +", 9, 0}, ErrorCase{"1 ) 2", 6, 3},
         ErrorCase{"1 @ 2", 6, 3}, ErrorCase{"-x", 10, 1}, ErrorCase{"* 2", 5, 1},
-        ErrorCase{"+(x)", 2, 1}, ErrorCase{"", 9, 0}, ErrorCase{"  ", 9, 0},
-        ErrorCase{"(1", 4, 1}, ErrorCase{"1+(2", 4, 3}, ErrorCase{"'a' * 2", 8, 0},
-        ErrorCase{"Sin('a')", 8, 0}, ErrorCase{"Len(1 @ 2)", 6, 7},
-        ErrorCase{"Len((1, 2))", 6, 7}, ErrorCase{"Len(,)", 5, 5}, ErrorCase{"!(1", 10, 1},
+        ErrorCase{"+(x)", 2, 1}, ErrorCase{"", 9, 0}, ErrorCase{"  ", 9, 0}, ErrorCase{"(1", 4, 1},
+        ErrorCase{"1+(2", 4, 3}, ErrorCase{"'a' * 2", 8, 0}, ErrorCase{"Sin('a')", 8, 0},
+        ErrorCase{"Len(1 @ 2)", 6, 7}, ErrorCase{"Len((1, 2))", 6, 7}, ErrorCase{"Len(,)", 5, 5},
+        ErrorCase{"!(1", 10, 1},
         // A letter that begins neither AND nor OR is no operator.
         ErrorCase{"x Abc", 6, 3}, ErrorCase{"1 andx", 6, 3}, ErrorCase{"1 o", 6, 3},
         // Parts of literals and bytes that cannot begin anything.
@@ -146,18 +149,21 @@ TEST_F(EngineTest, DeepBracketsFailCleanly) {
 
 TEST_F(EngineTest, LongOperatorChainsFailCleanly) {
   std::string text = "x";
-  for (int i = 0; i < 5000; ++i) text += "+x";
+  for (int i = 0; i < 5000; ++i)
+    text += "+x";
   EXPECT_FALSE(CompileExp(text));
   EXPECT_EQ(ExpTranslator()->ErrorCode(), eeTooComplex);
   std::string nested = "1";
-  for (int i = 0; i < 5000; ++i) nested = "Var(" + nested + ")";
+  for (int i = 0; i < 5000; ++i)
+    nested = "Var(" + nested + ")";
   EXPECT_FALSE(CompileExp(nested));
   EXPECT_EQ(ExpTranslator()->ErrorCode(), eeTooComplex);
 }
 
 TEST_F(EngineTest, DirectivesCannotGrowTheTextWithoutBound) {
   std::string text;
-  for (int i = 0; i < 40; ++i) text += "{$I +}";
+  for (int i = 0; i < 40; ++i)
+    text += "{$I +}";
   EXPECT_FALSE(CompileExp(text));
   EXPECT_EQ(ExpTranslator()->ErrorCode(), eeTooComplex);
 }

@@ -32,7 +32,8 @@ class GetterTest : public ::testing::TestWithParam<GetterCase> {};
 TEST_P(GetterTest, ConvertsFromOwnType) {
   const GetterCase& c = GetParam();
   TExpressionPtr node = Constant(c.type);
-  if (!c.text.empty()) node->SetAsString(c.text);
+  if (!c.text.empty())
+    node->SetAsString(c.text);
   EXPECT_EQ(node->AsInteger(), c.asInteger);
   EXPECT_DOUBLE_EQ(static_cast<double>(node->AsReal()), static_cast<double>(c.asReal));
   EXPECT_EQ(node->AsBoolean(), c.asBoolean);
@@ -41,21 +42,20 @@ TEST_P(GetterTest, ConvertsFromOwnType) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, GetterTest,
-    ::testing::Values(
-        GetterCase{"IntegerMinusOne", edtInteger, "-1", -1, -1, false, '\xff'},
-        GetterCase{"IntegerOne", edtInteger, "1", 1, 1, true, '\x01'},
-        GetterCase{"RealHalfRoundsToEven", edtReal, "2.5", 2, 2.5, true, '\x02'},
-        GetterCase{"RealThreeHalves", edtReal, "3.5", 4, 3.5, true, '\x03'},
-        GetterCase{"BooleanTrue", edtBoolean, "Yes", 1, 1, true, 'Y'},
-        GetterCase{"BooleanFalse", edtBoolean, "No", 0, 0, false, 'N'},
-        GetterCase{"CharLowerY", edtChar, "y", 'y', 'y', true, 'y'},
-        GetterCase{"StringHex", edtString, "0x1F", 31, 0, false, '0'},
-        GetterCase{"StringDollarHex", edtString, "$10", 16, 0, false, '$'},
-        GetterCase{"StringNotANumber", edtString, "abc", 0, 0, false, 'a'},
-        GetterCase{"StringReal", edtString, "2.25", 0, 2.25, false, '2'},
-        GetterCase{"StringTrueWord", edtString, "yes", 0, 0, true, 'y'},
-        GetterCase{"EmptyStringHasNulChar", edtString, "", 0, 0, false, '\0'},
-        GetterCase{"Undetermined", edtUndetermined, "", 0, 0, false, '\0'}),
+    ::testing::Values(GetterCase{"IntegerMinusOne", edtInteger, "-1", -1, -1, false, '\xff'},
+                      GetterCase{"IntegerOne", edtInteger, "1", 1, 1, true, '\x01'},
+                      GetterCase{"RealHalfRoundsToEven", edtReal, "2.5", 2, 2.5, true, '\x02'},
+                      GetterCase{"RealThreeHalves", edtReal, "3.5", 4, 3.5, true, '\x03'},
+                      GetterCase{"BooleanTrue", edtBoolean, "Yes", 1, 1, true, 'Y'},
+                      GetterCase{"BooleanFalse", edtBoolean, "No", 0, 0, false, 'N'},
+                      GetterCase{"CharLowerY", edtChar, "y", 'y', 'y', true, 'y'},
+                      GetterCase{"StringHex", edtString, "0x1F", 31, 0, false, '0'},
+                      GetterCase{"StringDollarHex", edtString, "$10", 16, 0, false, '$'},
+                      GetterCase{"StringNotANumber", edtString, "abc", 0, 0, false, 'a'},
+                      GetterCase{"StringReal", edtString, "2.25", 0, 2.25, false, '2'},
+                      GetterCase{"StringTrueWord", edtString, "yes", 0, 0, true, 'y'},
+                      GetterCase{"EmptyStringHasNulChar", edtString, "", 0, 0, false, '\0'},
+                      GetterCase{"Undetermined", edtUndetermined, "", 0, 0, false, '\0'}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct BooleanTextCase {
