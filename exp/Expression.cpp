@@ -120,6 +120,15 @@ TExpressionPtr TExpression::Clone() const {
 }
 
 void TExpression::EvaluateArgs(std::int32_t stamp) {
+  if (FArgsInSlots) {
+    // The slots in use are exactly the positions below ArgCount up to the first empty one.
+    for (const auto& arg : FArgs) {
+      if (!arg)
+        break;
+      arg->Evaluate(stamp);
+    }
+    return;
+  }
   int count = ArgCount();
   for (int i = 0; i < count; ++i) {
     TExpression* arg = GetArg(i);
@@ -440,7 +449,7 @@ void TExpression::AssignValue(const TExpression& source) {
   FDataType = source.FDataType;
   if (source.FDataType == edtString)
     FString = source.AsString();
-  else
+  else if (!source.FString.empty() || !FString.empty())
     FString = source.FString;
   FSmall = source.FSmall;
   FReal = source.FReal;

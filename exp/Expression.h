@@ -137,6 +137,10 @@ class TExpression {
   // Copies the state a Clone shares with its original (stamp, arguments, value, format).
   void CloneInto(TExpression& copy) const;
 
+  // Nodes whose arguments live elsewhere than the three slots (and override GetArg) clear
+  // this, so evaluation asks them for their arguments instead of reading the slots.
+  void SetArgsInSlots(bool inSlots) { FArgsInSlots = inSlots; }
+
   // Direct stores into the value block, for Calc of nodes that know their own type.
   void StoreInteger(std::int32_t value) { FSmall = value; }
   void StoreReal(long double value) { FReal = value; }
@@ -155,6 +159,7 @@ class TExpression {
   std::unique_ptr<TExpression> FFormatExp;
   std::array<std::unique_ptr<TExpression>, 3> FArgs;
   std::int32_t FStamp = kNewStamp;
+  bool FArgsInSlots = true;
 };
 
 // A char constant for a one-character text, otherwise a string constant.

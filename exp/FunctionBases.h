@@ -66,6 +66,7 @@ class TStrFunction : public TFunction {
 class TExp_Zero : public TI0Function {
   EXP_CLASS(TExp_Zero)
  public:
+  TExp_Zero() { SetArgsInSlots(false); }
   int ExtraArgs() const override { return INT32_MAX; }
   int ArgCount() const override { return static_cast<int>(FList.size()); }
   TExpression* GetArg(int index) const override;

@@ -90,6 +90,18 @@ bool OperandGreaterOrEqual(const TExpression& left, const TExpression& right) {
 long double PowerOf(long double x, long double y) {
   if (x == 0)
     return y > 0 ? 0.0L : y == 0 ? 1.0L : kHugeMagnitude;
+  // Small whole exponents multiply exactly, which is also far quicker than e^(y·ln|x|).
+  if (std::fabs(y) <= 64 && y == std::trunc(y)) {
+    long double base = std::fabs(x), magnitude = 1;
+    for (int n = static_cast<int>(std::fabs(y)); n > 0; n >>= 1, base *= base)
+      if (n & 1)
+        magnitude *= base;
+    if (y < 0)
+      magnitude = 1 / magnitude;
+    if (!(magnitude < kHugeMagnitude))
+      magnitude = kHugeMagnitude;
+    return x < 0 && std::fmod(y / 2, 1.0L) != 0 ? -magnitude : magnitude;
+  }
   long double exponent = y * std::log(std::fabs(x));
   long double magnitude =
       exponent >= std::log(kHugeMagnitude) ? kHugeMagnitude : std::exp(exponent);

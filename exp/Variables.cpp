@@ -222,9 +222,25 @@ bool TExp_VarRef::CheckType() {
   return true;
 }
 
+bool TExp_VarRef::LookUpOwnName(TExpression*& var, std::string& name) {
+  const TExpression* nameNode = TExpression::GetArg(0);
+  if (nameNode && nameNode == FCacheNameNode && FCacheGeneration == TVarList::Generation()) {
+    var = FCacheVar;
+    return true;
+  }
+  name = VarName();
+  if (name == "_VarList")
+    return false;
+  var = LookUp(name);
+  FCacheNameNode =
+      nameNode && IsPlainConstant(*nameNode) && !nameNode->FormatExp() ? nameNode : nullptr;
+  return true;
+}
+
 void TExp_VarRef::Calc() {
-  std::string name = VarName();
-  if (name == "_VarList") {
+  TExpression* var = nullptr;
+  std::string name;
+  if (!LookUpOwnName(var, name)) {
     std::string text;
     if (const TVarList* list = VarList()) {
       text = list->NamesText();
@@ -235,14 +251,22 @@ void TExp_VarRef::Calc() {
     StoreString(std::move(text));
     return;
   }
-  if (TExpression* var = LookUp(name)) {
+  if (var) {
     TVarEvaluation guard;
     var->Evaluate(-1);
     Assign(*var);
     return;
   }
+  if (name.empty())
+    name = VarName();
   SetDataType(edtString);
   StoreString(std::move(name));
+}
+
+TExpressionPtr TExp_VarRef::SetArg(int index, TExpressionPtr arg) {
+  if (index == 0)
+    FCacheNameNode = nullptr;
+  return TFunction::SetArg(index, std::move(arg));
 }
 
 TExpressionPtr TExp_VarRef::Clone() const {

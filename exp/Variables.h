@@ -68,6 +68,7 @@ class TExp_VarRef : public TFunction {
   bool CheckType() override;
   void Calc() override;
   TExpressionPtr Clone() const override;
+  TExpressionPtr SetArg(int index, TExpressionPtr arg) override;
 
   // The list the node was bound to when it was translated, or nothing when it is gone.
   TVarList* VarList() const;
@@ -77,11 +78,16 @@ class TExp_VarRef : public TFunction {
   std::string VarName() const;
   // FindVar in the bound list, remembered while no list changes.
   TExpression* LookUp(const std::string& name);
+  // LookUp of the node's own name; false when the name is "_VarList".
+  bool LookUpOwnName(TExpression*& var, std::string& name);
 
  private:
   TVarList* FVarList = nullptr;
   std::uint64_t FVarListSerial = 0;
   std::uint64_t FCacheGeneration = 0;
+  // The name node the cache was filled for, when it is a plain constant whose text
+  // cannot change; the look-up then needs no text at all.
+  const TExpression* FCacheNameNode = nullptr;
   std::string FCacheName;
   TExpression* FCacheVar = nullptr;
 };
