@@ -4,6 +4,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
+          libmuparser-dev
           zlib1g-dev qt6-base-dev "$@")
 
 missing=()
