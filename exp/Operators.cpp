@@ -271,34 +271,33 @@ bool TExp_Boolean::CheckType() {
   return true;
 }
 
-void TExp_Equ::Calc() {
+void TExp_Boolean::StoreTest(bool (*test)(const TExpression&, const TExpression&), bool negate) {
   if (GetArg(0) && GetArg(1))
-    StoreBoolean(OperandsEqual(*GetArg(0), *GetArg(1)));
+    StoreBoolean(test(*GetArg(0), *GetArg(1)) != negate);
+}
+
+void TExp_Equ::Calc() {
+  StoreTest(OperandsEqual, false);
 }
 
 void TExp_NotEqu::Calc() {
-  if (GetArg(0) && GetArg(1))
-    StoreBoolean(!OperandsEqual(*GetArg(0), *GetArg(1)));
+  StoreTest(OperandsEqual, true);
 }
 
 void TExp_Great::Calc() {
-  if (GetArg(0) && GetArg(1))
-    StoreBoolean(OperandGreater(*GetArg(0), *GetArg(1)));
+  StoreTest(OperandGreater, false);
 }
 
 void TExp_LorE::Calc() {
-  if (GetArg(0) && GetArg(1))
-    StoreBoolean(!OperandGreater(*GetArg(0), *GetArg(1)));
+  StoreTest(OperandGreater, true);
 }
 
 void TExp_GorE::Calc() {
-  if (GetArg(0) && GetArg(1))
-    StoreBoolean(OperandGreaterOrEqual(*GetArg(0), *GetArg(1)));
+  StoreTest(OperandGreaterOrEqual, false);
 }
 
 void TExp_Less::Calc() {
-  if (GetArg(0) && GetArg(1))
-    StoreBoolean(!OperandGreaterOrEqual(*GetArg(0), *GetArg(1)));
+  StoreTest(OperandGreaterOrEqual, true);
 }
 
 void TExp_In::Calc() {

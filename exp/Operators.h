@@ -52,6 +52,11 @@ class TExp_Boolean : public TExpression {
   EXP_CLASS(TExp_Boolean)
  public:
   bool CheckType() override;
+
+ protected:
+  // Stores test(left, right), negated when asked: "<>", "<" and "<=" are the negations of
+  // "=", ">=" and ">".
+  void StoreTest(bool (*test)(const TExpression&, const TExpression&), bool negate);
 };
 
 class TExp_Equ : public TExp_Boolean {
