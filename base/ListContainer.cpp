@@ -3,6 +3,7 @@
 #include <charconv>
 #include <string>
 
+#include "base/Format.h"
 #include "base/Lists.h"
 #include "base/OwnedStringList.h"
 #include "base/StoredStrList.h"
