@@ -1,0 +1,44 @@
+#include "base/MultiByte.h"
+
+#include <algorithm>
+
+#include "platform/CodePage.h"
+
+namespace base {
+
+namespace {
+
+// The first position of the character that holds position `n` (1 <= n <= size). The
+// scan starts at the text's beginning, because a trail byte can look like a lead byte.
+std::size_t CharStartAtOrBefore(std::string_view text, std::size_t n) {
+  std::size_t start = 1;
+  while (true) {
+    const std::size_t next = start + platform::CharByteCount(text, start - 1);
+    if (next > n)
+      return start;
+    start = next;
+  }
+}
+
+}  // namespace
+
+bool IsCharStart(std::string_view text, int n) {
+  if (n < 1)
+    return false;
+  const auto position = static_cast<std::size_t>(n);
+  return position > text.size() || CharStartAtOrBefore(text, position) == position;
+}
+
+std::string CopyChars(std::string_view text, int from, int count) {
+  const auto first = static_cast<std::size_t>(std::max(from, 1));
+  if (first > text.size() || count <= 0)
+    return {};
+  const std::size_t start = CharStartAtOrBefore(text, first);
+  // The first position not copied.
+  std::size_t end = start + std::min(static_cast<std::size_t>(count), text.size() + 1 - start);
+  if (end <= text.size())
+    end = CharStartAtOrBefore(text, end);
+  return std::string(text.substr(start - 1, end - start));
+}
+
+}  // namespace base
