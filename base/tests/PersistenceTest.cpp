@@ -9,6 +9,7 @@
 #include "base/Scramble.h"
 #include "base/StoredStrList.h"
 #include "base/tests/PersistenceTestSupport.h"
+#include "platform/CodePage.h"
 
 namespace base {
 namespace {
@@ -179,6 +180,18 @@ TEST_F(PersistenceTest, StringsPickTheirTagByLengthAndContent) {
 }
 
 // The exact bytes of a few kinds, field name "F" each time.
+TEST_F(PersistenceTest, NonAsciiTextTravelsAsUtf8WhateverTheCodePage) {
+  ASSERT_TRUE(platform::SetSystemCodePage("GBK"));
+  std::string gbk = Hex("D6D0 CEC4");  // 中文 in GBK
+  TItem item;
+  item.Caption = gbk;
+  std::string bytes = SavedBytes(&item);
+  EXPECT_NE(bytes.find(Hex("14 06000000 E4B8AD E69687")), std::string::npos);
+  auto back = DowncastOwned<TItem>(LoadBytes(bytes));
+  platform::SetSystemCodePage("");
+  EXPECT_EQ(back->Caption, gbk);
+}
+
 TEST_F(PersistenceTest, FieldKindsWriteTheirTags) {
   TAllKinds all;
   all.I10 = -1;
