@@ -1,0 +1,166 @@
+#include "base/Synchronize.h"
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <deque>
+
+#include "base/Exceptions.h"
+
+namespace base {
+
+namespace {
+
+struct HandOver {
+  const std::function<void()>* fn;
+  std::exception_ptr error;
+  bool done = false;
+};
+
+// The process-wide queue of waiting hand-overs. Deliberately never destroyed: workers
+// may still be waiting in it while static objects are torn down at exit.
+struct HandOverQueue {
+  std::mutex mutex;
+  std::condition_variable arrived;  // the main thread waits here
+  std::condition_variable ran;      // handing threads wait here
+  std::deque<HandOver*> pending;
+  std::function<void()> wakeUp;
+
+  static HandOverQueue& Instance() {
+    static HandOverQueue* queue = new HandOverQueue;
+    return *queue;
+  }
+};
+
+// Runs the front hand-over; the lock is released while it runs, so the function may
+// itself hand over, stop workers or call CheckSynchronize.
+void RunFront(HandOverQueue& queue, std::unique_lock<std::mutex>& lock) {
+  HandOver* handOver = queue.pending.front();
+  queue.pending.pop_front();
+  lock.unlock();
+  try {
+    (*handOver->fn)();
+  } catch (...) {
+    handOver->error = std::current_exception();
+  }
+  lock.lock();
+  handOver->done = true;
+  queue.ran.notify_all();
+}
+
+// Serves hand-overs on the main thread until done() holds. Whoever makes done() true
+// must call WakeMainThread afterwards.
+void ServeUntil(const std::function<bool()>& done) {
+  HandOverQueue& queue = HandOverQueue::Instance();
+  std::unique_lock lock(queue.mutex);
+  for (;;) {
+    queue.arrived.wait(lock, [&] { return !queue.pending.empty() || done(); });
+    if (queue.pending.empty())
+      return;
+    RunFront(queue, lock);
+  }
+}
+
+void WakeMainThread() {
+  HandOverQueue& queue = HandOverQueue::Instance();
+  std::lock_guard lock(queue.mutex);
+  queue.arrived.notify_all();
+}
+
+}  // namespace
+
+bool IsMainThread() {
+  return ::syscall(SYS_gettid) == ::getpid();
+}
+
+void Synchronize(const std::function<void()>& fn) {
+  if (IsMainThread()) {
+    fn();
+    return;
+  }
+  HandOverQueue& queue = HandOverQueue::Instance();
+  HandOver handOver{&fn, nullptr, false};
+  std::function<void()> wakeUp;
+  {
+    std::lock_guard lock(queue.mutex);
+    queue.pending.push_back(&handOver);
+    wakeUp = queue.wakeUp;
+    queue.arrived.notify_all();
+  }
+  if (wakeUp)
+    wakeUp();
+  {
+    std::unique_lock lock(queue.mutex);
+    queue.ran.wait(lock, [&] { return handOver.done; });
+  }
+  if (handOver.error)
+    std::rethrow_exception(handOver.error);
+}
+
+bool CheckSynchronize(std::chrono::milliseconds wait) {
+  if (!IsMainThread())
+    throw EInvalidOperation("CheckSynchronize called outside the main thread");
+  HandOverQueue& queue = HandOverQueue::Instance();
+  std::unique_lock lock(queue.mutex);
+  if (wait.count() > 0)
+    queue.arrived.wait_for(lock, wait, [&] { return !queue.pending.empty(); });
+  bool any = false;
+  while (!queue.pending.empty()) {
+    RunFront(queue, lock);
+    any = true;
+  }
+  return any;
+}
+
+void SetSynchronizeWakeUp(std::function<void()> wakeUp) {
+  HandOverQueue& queue = HandOverQueue::Instance();
+  std::lock_guard lock(queue.mutex);
+  queue.wakeUp = std::move(wakeUp);
+}
+
+WorkerThread::~WorkerThread() {
+  Stop();
+}
+
+void WorkerThread::Start(Body body) {
+  Stop();
+  terminated_ = false;
+  finished_ = false;
+  fatal_ = nullptr;
+  thread_ = std::thread([this, body = std::move(body)] {
+    try {
+      body(*this);
+    } catch (...) {
+      fatal_ = std::current_exception();
+    }
+    finished_ = true;
+    WakeMainThread();
+  });
+}
+
+void WorkerThread::Terminate() {
+  {
+    std::lock_guard lock(sleepMutex_);
+    terminated_ = true;
+  }
+  sleepWake_.notify_all();
+}
+
+bool WorkerThread::SleepUnlessTerminated(std::chrono::milliseconds duration) {
+  std::unique_lock lock(sleepMutex_);
+  sleepWake_.wait_for(lock, duration, [this] { return terminated_.load(); });
+  return terminated_;
+}
+
+void WorkerThread::WaitFor() {
+  if (!thread_.joinable())
+    return;
+  if (thread_.get_id() == std::this_thread::get_id()) {
+    throw EInvalidOperation("A thread cannot wait for itself");
+  }
+  if (IsMainThread())
+    ServeUntil([this] { return finished_.load(); });
+  thread_.join();
+}
+
+}  // namespace base
