@@ -1,30 +1,13 @@
 #include "base/ConfigRecords.h"
 
-#include <unistd.h>
-
-#include <ctime>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include "base/AppPaths.h"
+#include "base/DateTime.h"
+
 namespace base {
 namespace {
-
-// Days since 1899-12-30 in local time, the class library's date-time.
-double NowAsDateTime() {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  tm local{};
-  localtime_r(&now.tv_sec, &local);
-  double seconds = static_cast<double>(now.tv_sec + local.tm_gmtoff) + now.tv_nsec / 1e9;
-  return seconds / 86400.0 + 25569.0;
-}
-
-std::string ProgramFileName() {
-  std::error_code error;
-  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error ? std::string() : exe.string();
-}
 
 // The program's parameters (without the program itself), joined by ";".
 std::string ProgramParameters() {
@@ -46,12 +29,8 @@ std::string ProgramParameters() {
 }  // namespace
 
 bool TAppCfgInfo::LoadDefaults() {
-  std::filesystem::path program(ProgramFileName());
-  ShortName = program.stem().string().substr(0, 8);
-  FolderHost = program.parent_path().string();
-  if (FolderHost.empty() || FolderHost.back() != '/') {
-    FolderHost += '/';
-  }
+  ShortName = GetAppName().substr(0, 8);
+  FolderHost = GetAppDir();
   FolderHelp = FolderHost + "HELP/";
   HelpExt = "HLP";
   FolderData = FolderHost + "DATA/";
@@ -119,7 +98,7 @@ void TRegUpdateInfo::DefineFields(FieldMode mode, FieldVisitor& visitor) {
 }
 
 TProductUpdateInfo::TProductUpdateInfo()
-    : ProdDate(NowAsDateTime()),
+    : ProdDate(Now()),
       FFiles(std::make_unique<TStoredStrList>()),
       FRegs(std::make_unique<TStoredStrList>()),
       FWebPage(std::make_unique<TOwnedStringList>()),
