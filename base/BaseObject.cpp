@@ -3,18 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "base/AsciiCase.h"
 #include "base/FieldValues.h"
 #include "base/Persistence.h"
 
 namespace base {
 namespace {
-
-bool SameText(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
-           return up(x) == up(y);
-         });
-}
 
 class NameCollector : public FieldVisitor {
  public:
@@ -27,7 +21,7 @@ class TargetFinder : public FieldVisitor {
  public:
   TargetFinder(const FieldDecl& source) : source_(source) {}
   void Visit(const FieldDecl& field) override {
-    if (!done_ && field.kind == source_.kind && SameText(field.name, source_.name)) {
+    if (!done_ && field.kind == source_.kind && SameTextAscii(field.name, source_.name)) {
       done_ = true;
       CopyFieldValue(source_, field);
     }
@@ -45,7 +39,7 @@ class FieldCopier : public FieldVisitor {
       : target_(target), names_(names) {}
   void Visit(const FieldDecl& field) override {
     for (const std::string& name : names_) {
-      if (SameText(name, field.name)) {
+      if (SameTextAscii(name, field.name)) {
         TargetFinder finder(field);
         target_.DefineFields(FieldMode::Write, finder);
         return;
@@ -116,7 +110,7 @@ void TBaseObject::AssignFields(TBaseObject& other, std::string_view names) const
       size_t end = std::min(names.find(';', start), names.size());
       std::string_view name = names.substr(start, end - start);
       for (const std::string& candidate : collected) {
-        if (SameText(candidate, name)) {
+        if (SameTextAscii(candidate, name)) {
           wanted.push_back(candidate);
           break;
         }

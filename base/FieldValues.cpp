@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/AsciiCase.h"
 #include "base/BaseObject.h"
 #include "base/ListContainer.h"
 #include "base/Lists.h"
@@ -26,11 +27,7 @@ int IndexOfValueName(std::string_view names, std::string_view name) {
   while (start <= names.size()) {
     size_t end = std::min(names.find(',', start), names.size());
     std::string_view candidate = names.substr(start, end - start);
-    if (candidate.size() == name.size() &&
-        std::equal(candidate.begin(), candidate.end(), name.begin(), [](char a, char b) {
-          return std::toupper(static_cast<unsigned char>(a)) ==
-                 std::toupper(static_cast<unsigned char>(b));
-        })) {
+    if (SameTextAscii(candidate, name)) {
       return index;
     }
     ++index;

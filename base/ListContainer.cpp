@@ -3,6 +3,7 @@
 #include <charconv>
 #include <string>
 
+#include "base/AsciiCase.h"
 #include "base/Format.h"
 #include "base/Lists.h"
 #include "base/OwnedStringList.h"
@@ -23,11 +24,8 @@ int ObjectIndexOf(std::string_view name) {
   if (name.size() <= kObjectPrefix.size()) {
     return -1;
   }
-  for (size_t i = 0; i < kObjectPrefix.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(name[i])) !=
-        std::toupper(static_cast<unsigned char>(kObjectPrefix[i]))) {
-      return -1;
-    }
+  if (!SameTextAscii(name.substr(0, kObjectPrefix.size()), kObjectPrefix)) {
+    return -1;
   }
   std::string_view digits = name.substr(kObjectPrefix.size());
   int index = -1;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "base/AsciiCase.h"
 #include "base/BaseObject.h"
 #include "base/ClassRegistry.h"
 #include "base/Exceptions.h"
@@ -12,23 +13,7 @@
 #include "base/Stream.h"
 
 namespace base {
-namespace {
-
-bool SameText(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) {
-    return false;
-  }
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i] >= 'a' && a[i] <= 'z' ? static_cast<char>(a[i] - 32) : a[i];
-    char y = b[i] >= 'a' && b[i] <= 'z' ? static_cast<char>(b[i] - 32) : b[i];
-    if (x != y) {
-      return false;
-    }
-  }
-  return true;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 // Bounds recursion through nested records and list values, so a hostile stream cannot
 // exhaust the stack.
@@ -438,7 +423,8 @@ class FieldReader : public FieldVisitor {
   FieldReader(TObjReader& reader, std::string_view name, bool firstPass)
       : reader_(reader), name_(name), firstPass_(firstPass) {}
   void Visit(const FieldDecl& field) override {
-    if (matched_ || IsFirstPassKind(field.kind) != firstPass_ || !SameText(field.name, name_)) {
+    if (matched_ || IsFirstPassKind(field.kind) != firstPass_ ||
+        !SameTextAscii(field.name, name_)) {
       return;
     }
     matched_ = true;

@@ -126,10 +126,15 @@ TFileStream::~TFileStream() {
   }
 }
 
-size_t TFileStream::Read(void* buffer, size_t count) {
+namespace {
+
+// Repeats a read or write call until count bytes moved, the call reports the end, or
+// it fails (other than by an interruption).
+template <class Call>
+size_t TransferAll(Call call, size_t count) {
   size_t done = 0;
   while (done < count) {
-    ssize_t n = ::read(fd_, static_cast<char*>(buffer) + done, count - done);
+    ssize_t n = call(done);
     if (n < 0 && errno == EINTR) {
       continue;
     }
@@ -141,19 +146,20 @@ size_t TFileStream::Read(void* buffer, size_t count) {
   return done;
 }
 
+}  // namespace
+
+size_t TFileStream::Read(void* buffer, size_t count) {
+  return TransferAll(
+      [&](size_t done) { return ::read(fd_, static_cast<char*>(buffer) + done, count - done); },
+      count);
+}
+
 size_t TFileStream::Write(const void* buffer, size_t count) {
-  size_t done = 0;
-  while (done < count) {
-    ssize_t n = ::write(fd_, static_cast<const char*>(buffer) + done, count - done);
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    if (n <= 0) {
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return done;
+  return TransferAll(
+      [&](size_t done) {
+        return ::write(fd_, static_cast<const char*>(buffer) + done, count - done);
+      },
+      count);
 }
 
 int64_t TFileStream::Seek(int64_t offset, SeekOrigin origin) {
