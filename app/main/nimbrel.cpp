@@ -6,10 +6,10 @@
 #include "app/Application.h"
 #include "app/InProcessBus.h"
 #include "base/AppPaths.h"
-#include "base/Units.h"
+#include "app/Units.h"
 
 int main(int argc, char** argv) {
-  base::StartUnits();
+  app::StartUnits();
   int exitCode = 0;
   {
     app::TAgentApplication application(argc, argv);
@@ -30,6 +30,6 @@ int main(int argc, char** argv) {
       exitCode = 1;
     }
   }
-  base::EndUnits();
+  app::EndUnits();
   return exitCode;
 }

@@ -4,15 +4,15 @@
 #include <gtest/gtest.h>
 
 #include "app/Application.h"
-#include "base/Units.h"
+#include "app/Units.h"
 
 int main(int argc, char** argv) {
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
   ::testing::InitGoogleTest(&argc, argv);
-  base::StartUnits();
+  app::StartUnits();
   app::TAgentApplication application(argc, argv);
   const int result = RUN_ALL_TESTS();
-  base::EndUnits();
+  app::EndUnits();
   return result;
 }

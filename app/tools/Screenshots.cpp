@@ -16,7 +16,7 @@
 
 #include "app/AgentMain.h"
 #include "app/InProcessBus.h"
-#include "base/Units.h"
+#include "app/Units.h"
 #include "cipher/PasswordCipher.h"
 #include "platform/ras/PhoneBook.h"
 #include "ui/ComCtrls.h"
@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
     std::cerr << "usage: nimbrel_screenshots FOLDER\n";
     return 2;
   }
-  base::StartUnits();
+  app::StartUnits();
   QApplication application(argc, argv);
   const std::filesystem::path out = std::filesystem::absolute(argv[1]);
   const std::filesystem::path work = out / ".screenshots-work";
@@ -115,6 +115,6 @@ int main(int argc, char** argv) {
     client.close();
   }
   std::filesystem::remove_all(work);
-  base::EndUnits();
+  app::EndUnits();
   return exitCode;
 }

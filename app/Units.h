@@ -1,0 +1,12 @@
+// Start-up and end of the program's units (see base/Units.h for the rules): the folders
+// below the agent, lowest first, as the program entry and the window tests need them.
+#pragma once
+
+namespace app {
+
+// Starts the expression engine's units, which start the base units first.
+void StartUnits();
+// Ends them in the reverse order.
+void EndUnits();
+
+}  // namespace app
