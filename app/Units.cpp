@@ -12,6 +12,8 @@ base::UnitOnce unit;
 void StartUnits() {
   if (!unit.Start())
     return;
+  // In link order, lowest first; each start is idempotent.
+  base::StartUnits();
   expr::StartUnits();
 }
 
@@ -19,6 +21,7 @@ void EndUnits() {
   if (!unit.End())
     return;
   expr::EndUnits();
+  base::EndUnits();
 }
 
 }  // namespace app

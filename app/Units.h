@@ -4,7 +4,7 @@
 
 namespace app {
 
-// Starts the expression engine's units, which start the base units first.
+// Starts the base units, then the expression engine's.
 void StartUnits();
 // Ends them in the reverse order.
 void EndUnits();
