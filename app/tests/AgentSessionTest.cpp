@@ -18,10 +18,7 @@ namespace {
 using testing::AgentLanTest;
 using testing::ClientSettings;
 using testing::ServerSettings;
-
-std::string Text(const QLabel* label) {
-  return FromQString(label->text());
-}
+using testing::Text;
 
 std::string ReadAll(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <map>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "app/AgentMain.h"
 #include "app/InProcessBus.h"
+#include "app/LocalText.h"
 #include "base/DateTime.h"
 #include "base/Dialogs.h"
 #include "cipher/PasswordCipher.h"
@@ -37,6 +39,10 @@ class RecordedDialogs : public base::DialogProvider {
  private:
   std::vector<std::string>& messages_;
 };
+
+inline std::string Text(const QLabel* label) {
+  return FromQString(label->text());
+}
 
 // The settings file of a server using entry `entry` with no credentials.
 inline std::string ServerSettings(int entry = 0, int startDay = 21) {

@@ -21,10 +21,7 @@ namespace {
 using testing::AgentLanTest;
 using testing::ClientSettings;
 using testing::ServerSettings;
-
-std::string Text(const QLabel* label) {
-  return FromQString(label->text());
-}
+using testing::Text;
 
 class WindowTest : public AgentLanTest {
  protected:
