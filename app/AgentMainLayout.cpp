@@ -153,12 +153,16 @@ void TAgentMainform::CreateComponents() {
   TLabel** values[] = {&lblStatus, &lblDialer, &lblStart, &lblRemain};
   const char* valueNames[] = {"lblStatus", "lblDialer", "lblStart", "lblRemain"};
   const char* captions[] = {"Status:  ", "Caller:  ", "Start:  ", "Remain:  "};
+  // The status row has room for two lines: the line service's state texts are long.
+  const int rowTop[] = {4, 40, 62, 84};
   for (int row = 0; row < 4; ++row) {
-    const int y = 10 + row * 23;
+    const int height = row == 0 ? 34 : 20;
     Label(GradientPanel2, QStringLiteral("Label%1").arg(row + 1).toLatin1().constData(),
-          QString::fromLatin1(captions[row]), QRect(86, y, 64, 20), right);
-    *values[row] = Label(GradientPanel2, valueNames[row], QString(), QRect(150, y, 150, 20));
+          QString::fromLatin1(captions[row]), QRect(86, rowTop[row], 64, height), right);
+    *values[row] =
+        Label(GradientPanel2, valueNames[row], QString(), QRect(150, rowTop[row], 154, height));
   }
+  lblStatus->setWordWrap(true);
   lblError = Label(GradientPanel2, "lblError", QString(), QRect(4, 106, 298, 20), Qt::AlignCenter);
   lblError->Font()->SetColor(clMaroon);
 
