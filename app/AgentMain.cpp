@@ -19,9 +19,11 @@
 #include "ui/Dialogs.h"
 #include "ui/ExtCtrls.h"
 #include "ui/GradientPanel.h"
+#include "ui/OrvMLang.h"
 #include "ui/OrvTraybar.h"
 #include "ui/StdCtrls.h"
 #include "ui/TransBitBtn.h"
+#include "ui/langfile/LocaleId.h"
 
 namespace app {
 
@@ -79,7 +81,13 @@ TAgentMainform::~TAgentMainform() {
 }
 
 void TAgentMainform::FormCreate() {
-  // Language selection comes first once the language component is part of the window.
+  // Errors that do not stop the window from working are reported once it is complete.
+  std::exception_ptr languageError;
+  try {
+    ui::SetLanguage(ui::SystemDefaultLangId(), QString());
+  } catch (...) {
+    languageError = std::current_exception();
+  }
   lblCaption->setText(Text(core::kTextCaption));
   setWindowTitle(lblCaption->text());
 
@@ -89,8 +97,7 @@ void TAgentMainform::FormCreate() {
 
   env_.Bus->SetHandler([this](const TAgentPacket& packet) { HandleNotify(packet); });
   edtServerClick();
-  // A damaged stored password is reported once the window is complete: the start day,
-  // the display and the month's log do not depend on it.
+  // The start day, the display and the month's log do not depend on the stored password.
   std::exception_ptr settingsError;
   try {
     LoadSettings();
@@ -99,8 +106,10 @@ void TAgentMainform::FormCreate() {
   }
   ShowDisconnected();
   LoadMonthLog(env_.Clock());
-  if (settingsError)
-    ShowException(settingsError);
+  for (const std::exception_ptr& error : {languageError, settingsError}) {
+    if (error)
+      ShowException(error);
+  }
 }
 
 void TAgentMainform::FormDestroy() {

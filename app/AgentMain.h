@@ -27,6 +27,7 @@ class TImage;
 class TImageList;
 class TLabel;
 class TListView;
+class TMultiLanguage;
 class TOpenDialog;
 class TOrvAppearance;
 class TPageControl;
@@ -138,6 +139,7 @@ class TAgentMainform : public ui::TForm {
   ui::TImageList* ImageList1 = nullptr;
   ui::TImageList* imgActs = nullptr;
   ui::TOrvAppearance* OrvAppearance1 = nullptr;
+  ui::TMultiLanguage* MultiLanguage1 = nullptr;
 
  signals:
   // The window was closed: the program ends.

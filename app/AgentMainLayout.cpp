@@ -13,6 +13,7 @@
 #include "ui/GradientPanel.h"
 #include "ui/ImgList.h"
 #include "ui/Menus.h"
+#include "ui/OrvMLang.h"
 #include "ui/OrvTraybar.h"
 #include "ui/StdCtrls.h"
 #include "ui/TransBitBtn.h"
@@ -95,17 +96,22 @@ void TAgentMainform::CreateComponents() {
   actClose = Action(*ActionList1, "actClose", "Exit", 0);
   ActHide = Action(*ActionList1, "ActHide", "Hide", 1);
   ActConnect = Action(*ActionList1, "ActConnect", "Connect", 2);
+  ActConnect->setText(QStringLiteral("On"));
   ActDisConnect = Action(*ActionList1, "ActDisConnect", "Disconnect", 3);
+  ActDisConnect->setText(QStringLiteral("Off"));
 
   PopupMenu1 = Named(new TPopupMenu(this), "PopupMenu1");
+  // "On" and "Off" are the actions' own captions; the close action has none (its button
+  // shows only a glyph), so its item carries one.
   const std::pair<const char*, TAction*> menuItems[] = {
-      {"On", ActConnect}, {"Off", ActDisConnect}, {"-", nullptr}, {"Close", actClose}};
+      {nullptr, ActConnect}, {nullptr, ActDisConnect}, {"-", nullptr}, {"Close", actClose}};
   int itemNumber = 1;
   for (const auto& [caption, action] : menuItems) {
     auto* item = new TMenuItem(*PopupMenu1);
     item->setObjectName(QStringLiteral("N%1").arg(itemNumber++));
     item->SetAction(action);
-    item->SetCaption(QString::fromLatin1(caption));
+    if (caption)
+      item->SetCaption(QString::fromLatin1(caption));
   }
 
   StatusTime = Named(new TTimer(this), "StatusTime");
@@ -147,18 +153,19 @@ void TAgentMainform::CreateComponents() {
   imgDisconnect = Named(new TImage(GradientPanel2), "imgDisconnect");
   imgDisconnect->SetPicture(StatusImage(false, 48));
   imgDisconnect->setGeometry(18, 12, 48, 48);
-  btnOn = Button(GradientPanel2, "btnOn", QRect(10, 70, 30, 30), ActConnect);
-  btnOff = Button(GradientPanel2, "btnOff", QRect(44, 70, 30, 30), ActDisConnect);
+  btnOn = Button(GradientPanel2, "btnOn", QRect(4, 66, 40, 40), ActConnect);
+  btnOff = Button(GradientPanel2, "btnOff", QRect(44, 66, 40, 40), ActDisConnect);
   const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
   TLabel** values[] = {&lblStatus, &lblDialer, &lblStart, &lblRemain};
   const char* valueNames[] = {"lblStatus", "lblDialer", "lblStart", "lblRemain"};
   const char* captions[] = {"Status:  ", "Caller:  ", "Start:  ", "Remain:  "};
+  const char* captionNames[] = {"Label4", "Label1", "Label2", "Label3"};
   // The status row has room for two lines: the line service's state texts are long.
   const int rowTop[] = {4, 40, 62, 84};
   for (int row = 0; row < 4; ++row) {
     const int height = row == 0 ? 34 : 20;
-    Label(GradientPanel2, QStringLiteral("Label%1").arg(row + 1).toLatin1().constData(),
-          QString::fromLatin1(captions[row]), QRect(86, rowTop[row], 64, height), right);
+    Label(GradientPanel2, captionNames[row], QString::fromLatin1(captions[row]),
+          QRect(86, rowTop[row], 64, height), right);
     *values[row] =
         Label(GradientPanel2, valueNames[row], QString(), QRect(150, rowTop[row], 154, height));
   }
@@ -233,6 +240,9 @@ void TAgentMainform::CreateComponents() {
   TrayBar1->SetShowHint(true);
   TrayBar1->SetIconIndex(2);
   TrayBar1->SetPopupMenu(PopupMenu1);
+
+  MultiLanguage1 = Named(new TMultiLanguage(this), "MultiLanguage1");
+  MultiLanguage1->SetStartChange(true);
 
   PageControl1->setCurrentIndex(0);
 }

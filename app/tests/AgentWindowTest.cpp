@@ -14,6 +14,7 @@
 #include "ui/ComCtrls.h"
 #include "ui/Component.h"
 #include "ui/StdCtrls.h"
+#include "ui/langfile/LocaleId.h"
 
 namespace app {
 namespace {
@@ -210,6 +211,38 @@ TEST_F(WindowTest, TrayClickTogglesTheWindowAndHideHidesIt) {
   EXPECT_TRUE(form.isVisible());
   form.ActHideExecute();
   EXPECT_FALSE(form.isVisible());
+}
+
+}  // namespace
+}  // namespace app
+
+namespace app {
+namespace {
+
+// The language follows the system's: the window's texts and the string-table texts both.
+class LanguageTest : public testing::AgentLanTest {
+ protected:
+  void TearDown() override {
+    ui::SetSystemDefaultLangId(0);
+    AgentLanTest::TearDown();
+  }
+};
+
+TEST_F(LanguageTest, ChineseSystemShowsTheWindowInChinese) {
+  ui::SetSystemDefaultLangId(2052);
+  TAgentMainform& form = Start("SERVER", testing::ServerSettings());
+  EXPECT_EQ(FromQString(form.TabSheet1->Caption()), "状态");
+  EXPECT_EQ(FromQString(form.edtServer->text()), "作为服务器");
+  EXPECT_EQ(testing::Text(form.lblCaption), "Nimbrel 1.0 版");
+  EXPECT_EQ(testing::Text(form.lblStatus), "断开");
+  EXPECT_EQ(testing::Text(form.lblTotalTimes), "总时长: 0:0:0");
+  Close("SERVER");
+
+  ui::SetSystemDefaultLangId(1033);
+  TAgentMainform& english = Start("SERVER", "");
+  EXPECT_EQ(FromQString(english.TabSheet1->Caption()), "Status");
+  EXPECT_EQ(testing::Text(english.lblStatus), "Off");
+  EXPECT_TRUE(messages_.empty());
 }
 
 }  // namespace
