@@ -1,13 +1,16 @@
 // The window on its own: start-up from the settings file, shut-down into it, the role
 // controls, the month's log, the exception report and the window's shape.
-#include <QBitmap>
+#include <QApplication>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTimer>
 #include <fstream>
 
 #include "app/Application.h"
 #include "app/LocalText.h"
 #include "app/core/AgentSettings.h"
+#include "app/core/UsageLog.h"
 #include "app/tests/AgentTestSupport.h"
 #include "base/Exceptions.h"
 #include "base/IniFile.h"
@@ -157,6 +160,55 @@ TEST_F(WindowTest, StartUpShowsTheCurrentBillingMonth) {
   // A file that is not there leaves the list as it is.
   form.LoadLogFile((Folder("SERVER") / "M209901.log").string());
   EXPECT_EQ(form.ListView1->ItemCount(), 1);
+}
+
+TEST_F(WindowTest, LoadShowsAnotherLogAndLaterSessionsStillGoToTheCurrentMonth) {
+  std::filesystem::create_directories(Folder("SERVER"));
+  std::ofstream(Folder("SERVER") / "M200311.log", std::ios::binary)
+      << "2003.10.25 08:00:00,PC1,0:10:0\r\n2003.10.26 08:00:00,PC1,0:20:0\r\n";
+  TAgentMainform& form = Start("SERVER", ServerSettings(0, 21));
+  // Picks the file in the dialog once it is up; a dialog that never shows fails the test
+  // rather than hang it.
+  QString initialDir;
+  QTimer picker;
+  int tries = 0;
+  QObject::connect(&picker, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog) {
+      if (++tries > 200) {
+        picker.stop();
+        ADD_FAILURE() << "no file dialog";
+      }
+      return;
+    }
+    picker.stop();
+    initialDir = dialog->directory().absolutePath();
+    // Typed as a user would: the dialog's file list may not have been read yet.
+    auto* fileName = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (!fileName) {
+      ADD_FAILURE() << "no file name box";
+      QMetaObject::invokeMethod(dialog, "reject");
+      return;
+    }
+    fileName->setText(QStringLiteral("M200311.log"));
+    QMetaObject::invokeMethod(dialog, "accept");
+  });
+  picker.start(20);
+  form.TransBitBtn3Click();
+  EXPECT_EQ(initialDir.toStdString(), Folder("SERVER").string());
+  ASSERT_EQ(form.ListView1->ItemCount(), 2);
+  EXPECT_EQ(Text(form.lblTotalTimes), "Total times: 0:30:0");
+
+  form.ActConnectExecute();
+  ASSERT_TRUE(WaitUntil([&] { return form.SessionUp(); }));
+  now_ += 5 / base::kSecsPerDay;
+  form.ActDisConnectExecute();
+  Settle();
+  EXPECT_EQ(form.ListView1->ItemCount(), 3);
+  EXPECT_EQ(Text(form.lblTotalTimes), "Total times: 0:30:5");
+  std::vector<core::TSessionRow> rows;
+  ASSERT_TRUE(core::ReadLogFile((Folder("SERVER") / "M200312.log").string(), rows));
+  EXPECT_EQ(rows.size(), 1u);
 }
 
 TEST_F(WindowTest, UnwritableSettingsFileIsReportedOnClose) {
