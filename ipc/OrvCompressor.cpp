@@ -4,6 +4,7 @@
 #include "base/Exceptions.h"
 #include "base/Format.h"
 #include "base/Persistence.h"
+#include "ipc/DeflateBound.h"
 #include "ipc/IpcTexts.h"
 #include "ipc/LineBase64.h"
 #include "ipc/ZlibStreams.h"
@@ -42,7 +43,7 @@ std::string CompressText(std::string_view bytes) {
 
 std::optional<std::string> CompressTextIfShorter(std::string_view bytes) {
   const std::size_t limit = LongestStreamForTextBelow(bytes.size());
-  if (limit == 0) {
+  if (ZlibStreamLowerBound(bytes) > limit) {
     return std::nullopt;
   }
   std::optional<std::string> stream = ThreadDeflater().Compress(bytes, limit);
