@@ -53,7 +53,9 @@ struct Reader {
   }
   std::string String() {
     const auto tag = Take(1);
-    const std::size_t length = tag == 0x06 ? Take(1) : tag == 0x0C || tag == 0x14 ? Take(4) : SIZE_MAX;
+    const std::size_t length = tag == 0x06                  ? Take(1)
+                               : tag == 0x0C || tag == 0x14 ? Take(4)
+                                                            : SIZE_MAX;
     if (length == SIZE_MAX || rest.size() < length)
       throw base::EReadError("Stream read error");
     std::string text(rest.substr(0, length));
@@ -62,11 +64,16 @@ struct Reader {
   }
   int64_t Integer() {
     switch (Take(1)) {
-      case 0x02: return static_cast<int8_t>(Take(1));
-      case 0x03: return static_cast<int16_t>(Take(2));
-      case 0x04: return static_cast<int32_t>(Take(4));
-      case 0x13: return static_cast<int64_t>(Take(8));
-      default: throw base::EReadError("Invalid property value");
+      case 0x02:
+        return static_cast<int8_t>(Take(1));
+      case 0x03:
+        return static_cast<int16_t>(Take(2));
+      case 0x04:
+        return static_cast<int32_t>(Take(4));
+      case 0x13:
+        return static_cast<int64_t>(Take(8));
+      default:
+        throw base::EReadError("Invalid property value");
     }
   }
 };
