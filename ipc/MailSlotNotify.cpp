@@ -43,8 +43,8 @@ TMailSlotNotify::TMailSlotNotify()
     : TMailSlotNotify(
           platform::CreateUdpMailSlots(platform::ReadBusScope(base::GetAppFileWithExt("ini")))) {}
 
-TMailSlotNotify::TMailSlotNotify(std::shared_ptr<platform::MailSlots> slots)
-    : slots_(std::move(slots)) {}
+TMailSlotNotify::TMailSlotNotify(std::shared_ptr<platform::MailSlots> mailSlots)
+    : slots_(std::move(mailSlots)) {}
 
 TMailSlotNotify::~TMailSlotNotify() {
   SetListening(false);

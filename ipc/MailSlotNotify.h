@@ -48,7 +48,7 @@ class TMailSlotNotify : public TCustomNotify {
   // Mailslots in the scope of the environment or the settings file (ReadBusScope).
   TMailSlotNotify();
   // Mailslots given by the caller (tests, tools).
-  explicit TMailSlotNotify(std::shared_ptr<platform::MailSlots> slots);
+  explicit TMailSlotNotify(std::shared_ptr<platform::MailSlots> mailSlots);
   // Stops listening, then removes the handlers.
   ~TMailSlotNotify() override;
 

@@ -39,10 +39,10 @@ inline void Pump(std::chrono::milliseconds duration) {
 // A mailbox name whose port no other process holds right now: test processes run side
 // by side, and two names may share a port.
 inline std::string FreeMailBox(const std::string& stem) {
-  auto slots = platform::CreateUdpMailSlots(platform::BusScope::Loopback);
+  auto mailSlots = platform::CreateUdpMailSlots(platform::BusScope::Loopback);
   for (int attempt = 0;; ++attempt) {
     std::string name = stem + std::to_string(::getpid()) + "_" + std::to_string(attempt);
-    if (slots->Create(name) || attempt > 200)
+    if (mailSlots->Create(name) || attempt > 200)
       return name;
   }
 }
