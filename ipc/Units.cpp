@@ -3,6 +3,7 @@
 #include "base/ClassRegistry.h"
 #include "base/Units.h"
 #include "ipc/IpcTexts.h"
+#include "ipc/Notifier.h"
 #include "ipc/NotifyPacket.h"
 
 namespace ipc {
@@ -13,18 +14,17 @@ base::UnitOnce unit;
 }  // namespace
 
 void StartUnits() {
-  if (!unit.Start()) {
+  if (!unit.Start())
     return;
-  }
   base::StartUnits();
   RegisterIpcTexts();
   base::RegisterObjectClasses({&TNotifyPacket::StaticClass()});
 }
 
 void EndUnits() {
-  if (!unit.End()) {
+  if (!unit.End())
     return;
-  }
+  FreeGlobalNotifier();
   base::UnregisterObjectClasses({&TNotifyPacket::StaticClass()});
   UnregisterIpcTexts();
   base::EndUnits();

@@ -6,7 +6,7 @@ namespace ipc {
 // Starts the base units, registers the bus's string-table texts and registers
 // TNotifyPacket with the class registry, so readers can build packets by name.
 void StartUnits();
-// Takes back what StartUnits installed, then ends the base units.
+// Frees the notifier, takes back what StartUnits installed, then ends the base units.
 void EndUnits();
 
 }  // namespace ipc
