@@ -7,17 +7,19 @@
 #include <functional>
 #include <string>
 
+#include "ipc/NotifyCodes.h"
+
 namespace app {
 
-// The agent's notification codes.
-inline constexpr int32_t NM_CONNECT = 4132;        // connect request; text: the requester
-inline constexpr int32_t NM_CONNECTING = 4133;     // server started dialing; to the requester
-inline constexpr int32_t NM_CONNECTED = 4134;      // the line is up; text: the caller
-inline constexpr int32_t NM_DISCONNECT = 4135;     // disconnect request; text: the requester
-inline constexpr int32_t NM_DISCONNECTING = 4136;  // server is hanging up; to the requester
-inline constexpr int32_t NM_DISCONNECTED = 4137;   // the line is down
-inline constexpr int32_t NM_STATUS = 4138;         // connection state text while dialing
-inline constexpr int32_t NM_ERROR = 4148;          // error text
+// The agent's notification codes, as the bus defines them.
+using ipc::NM_CONNECT;
+using ipc::NM_CONNECTED;
+using ipc::NM_CONNECTING;
+using ipc::NM_DISCONNECT;
+using ipc::NM_DISCONNECTED;
+using ipc::NM_DISCONNECTING;
+using ipc::NM_ERROR;
+using ipc::NM_STATUS;
 
 // The fields of a notification the agent reads.
 struct TAgentPacket {

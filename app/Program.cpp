@@ -5,9 +5,8 @@
 
 #include "app/AgentMain.h"
 #include "app/Application.h"
-#include "app/InProcessBus.h"
+#include "app/NotifierBus.h"
 #include "app/Units.h"
-#include "base/AppPaths.h"
 
 namespace app {
 
@@ -16,12 +15,10 @@ int RunProgram(int argc, char** argv, const std::function<void(TAgentMainform&)>
   int exitCode = 0;
   {
     TAgentApplication application(argc, argv);
-    // This copy alone: its own requests come back to it, so a server serves itself.
-    const auto lan = TInProcessLan::Create();
-    const auto bus = lan->Join(base::GetLocalComputerName());
+    TNotifierBus bus;
     try {
       TAgentEnvironment environment;
-      environment.Bus = bus.get();
+      environment.Bus = &bus;
       TAgentMainform form(std::move(environment));
       QObject::connect(&form, &TAgentMainform::Closed, &application, &QApplication::quit);
       if (form.ShowMainForm())

@@ -2,6 +2,7 @@
 
 #include "base/Units.h"
 #include "exp/OrvExp.h"
+#include "ipc/Units.h"
 
 namespace app {
 
@@ -15,11 +16,14 @@ void StartUnits() {
   // In link order, lowest first; each start is idempotent.
   base::StartUnits();
   expr::StartUnits();
+  ipc::StartUnits();
 }
 
 void EndUnits() {
   if (!unit.End())
     return;
+  // The bus first: its end frees the notifier, whose listener hands reads to the window.
+  ipc::EndUnits();
   expr::EndUnits();
   base::EndUnits();
 }

@@ -4,7 +4,7 @@
 
 namespace app {
 
-// Starts the base units, then the expression engine's.
+// Starts the base units, then the expression engine's, then the bus's.
 void StartUnits();
 // Ends them in the reverse order.
 void EndUnits();

@@ -1,0 +1,38 @@
+// The agent's bus on the LAN: the process's notifier (ipc/Notifier.h), which listens on
+// this host's mailbox once a handler is registered and sends datagrams to one computer
+// or every computer in the bus scope.
+#pragma once
+
+#include "app/AgentBus.h"
+#include "ipc/NotifyEvent.h"
+
+namespace ipc {
+class TCustomNotify;
+class TNotifyPacket;
+}  // namespace ipc
+
+namespace app {
+
+class TNotifierBus : public TAgentBus {
+ public:
+  TNotifierBus() = default;
+  // Unregisters the handler.
+  ~TNotifierBus() override;
+  TNotifierBus(const TNotifierBus&) = delete;
+  TNotifierBus& operator=(const TNotifierBus&) = delete;
+
+  // The first handler registers with the notifier, which then starts listening; null
+  // unregisters.
+  void SetHandler(Handler handler) override;
+  void Post(int32_t code, const std::string& text) override;
+  void Send(int32_t code, const std::string& receiver, const std::string& text) override;
+  std::string ComputerName() const override;
+
+ private:
+  void HandleNotify(ipc::TCustomNotify& sender, ipc::TNotifyPacket& packet, bool& handled);
+  ipc::TNotifyPacketEvent Event();
+
+  Handler handler_;
+};
+
+}  // namespace app
