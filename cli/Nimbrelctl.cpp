@@ -22,6 +22,8 @@ struct Command {
 constexpr std::array kCommands{
     Command{"line", RunLineCommand,
             "line list|dial ENTRY [USER [PASSWORD]]|hangup ENTRY [--phonebook FILE]"},
+    Command{"connect", RunConnectCommand, "connect [--timeout SECONDS] [--mailbox NAME]"},
+    Command{"disconnect", RunDisconnectCommand, "disconnect [--timeout SECONDS] [--mailbox NAME]"},
     Command{"password", RunPasswordCommand, "password encipher|decipher TEXT"},
     Command{"packet", RunPacketCommand, "packet encode [OPTIONS] | packet decode HEX"},
     Command{"send", ipc::RunSendCommand, "send CODE [TEXT] [--to NAME] [--mailbox NAME]"},

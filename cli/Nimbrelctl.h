@@ -22,6 +22,10 @@ int RunNimbrelctl(const std::vector<std::string>& args, std::ostream& out, std::
 int RunLineCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 // password encipher|decipher TEXT
 int RunPasswordCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// connect|disconnect [--timeout SECONDS] [--mailbox NAME]
+int RunConnectCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int RunDisconnectCommand(const std::vector<std::string>& args, std::ostream& out,
+                         std::ostream& err);
 // packet encode [options] | packet decode HEX
 int RunPacketCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
