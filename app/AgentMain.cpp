@@ -1,6 +1,7 @@
 #include "app/AgentMain.h"
 
 #include <QCloseEvent>
+#include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QPainterPath>
 #include <QRegion>
@@ -34,6 +35,10 @@ using core::AgentText;
 QString Text(core::AgentTextId id) {
   return ToQString(AgentText(id));
 }
+
+// Every notification a copy handles, for following a LAN of copies; off unless Qt's
+// logging rules switch it on (QT_LOGGING_RULES="nimbrel.notify.info=true").
+Q_LOGGING_CATEGORY(lcNotify, "nimbrel.notify", QtWarningMsg)
 
 // The window whose dial the line service reports to; main thread only.
 TAgentMainform* dialEventOwner = nullptr;
@@ -106,6 +111,8 @@ void TAgentMainform::FormCreate() {
   }
   ShowDisconnected();
   LoadMonthLog(env_.Clock());
+  qCInfo(lcNotify, "ready\t%s\t%s", env_.Bus->ComputerName().c_str(),
+         IsServer() ? "server" : "client");
   for (const std::exception_ptr& error : {languageError, settingsError}) {
     if (error)
       ShowException(error);
@@ -183,6 +190,8 @@ void TAgentMainform::ActDisConnectExecute() {
 }
 
 void TAgentMainform::HandleNotify(const TAgentPacket& packet) {
+  qCInfo(lcNotify, "notify\t%d\t%s\t%s\t%s", int(packet.MsgId), packet.Dispatcher.c_str(),
+         packet.Receiver.c_str(), packet.MSG.c_str());
   lblError->clear();
   switch (packet.MsgId) {
     case NM_CONNECT:

@@ -1,0 +1,255 @@
+// Nimbrel on a LAN: the real program as server on one host and as client on two others,
+// and nimbrelctl on a fourth, each host a network namespace with its own host name on one
+// bridge. Every namespace is made by the test and removed at its end, also on failure;
+// nothing touches the machine's own network. Needs root; skips otherwise.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cipher/PasswordCipher.h"
+#include "platform/ras/tests/RasTestSupport.h"
+
+extern char** environ;
+
+namespace app {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+// Starts a command with its output and errors in files; its process id, or -1.
+pid_t Spawn(const std::vector<std::string>& command, const std::vector<std::string>& variables,
+            const fs::path& output) {
+  std::vector<char*> argv, envp;
+  std::vector<std::string> words = command, env = variables;
+  for (std::string& word : words)
+    argv.push_back(word.data());
+  argv.push_back(nullptr);
+  for (std::string& variable : env)
+    envp.push_back(variable.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
+    pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+int Wait(pid_t pid) {
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int Ip(const std::string& arguments) {
+  std::vector<std::string> command{"ip"};
+  std::istringstream words(arguments);
+  for (std::string word; words >> word;)
+    command.push_back(word);
+  const pid_t pid = Spawn(command, {"PATH=/usr/sbin:/usr/bin:/sbin:/bin"}, "/dev/null");
+  return pid < 0 ? -1 : Wait(pid);
+}
+
+std::string Slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The codes a copy logged as handled, in order, skipping those sent to one computer.
+std::vector<std::string> BroadcastCodes(const std::string& log) {
+  std::vector<std::string> codes;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    std::string tag, code, dispatcher, receiver;
+    std::getline(fields, tag, '\t');
+    std::getline(fields, code, '\t');
+    std::getline(fields, dispatcher, '\t');
+    std::getline(fields, receiver, '\t');
+    if (tag.ends_with("notify") && (receiver.empty() || receiver == "*"))
+      codes.push_back(code);
+  }
+  return codes;
+}
+
+class AgentLan : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0)
+      GTEST_SKIP() << "the multi-host test needs root to create network namespaces";
+    RemoveLeftovers();
+    if (!BuildNetwork())
+      GTEST_SKIP() << "could not build the namespace network (no netns or veth support?)";
+  }
+
+  void TearDown() override {
+    for (pid_t pid : running_) {
+      ::kill(pid, SIGTERM);
+      Wait(pid);
+    }
+    for (auto it = namespaces_.rbegin(); it != namespaces_.rend(); ++it)
+      Ip("netns del " + *it);
+  }
+
+  std::string Ns(const std::string& host) const { return prefix_ + host; }
+
+  bool AddNamespace(const std::string& host) {
+    if (Ip("netns add " + Ns(host)) != 0)
+      return false;
+    namespaces_.push_back(Ns(host));
+    return Ip("-n " + Ns(host) + " link set lo up") == 0;
+  }
+
+  bool BuildNetwork() {
+    if (!AddNamespace("sw") || Ip("-n " + Ns("sw") + " link add br0 type bridge") != 0 ||
+        Ip("-n " + Ns("sw") + " link set br0 up") != 0)
+      return false;
+    int number = 0;
+    for (const char* host : kHosts) {
+      const std::string n = std::to_string(++number);
+      if (!AddNamespace(host) ||
+          Ip("link add eth0 netns " + Ns(host) + " type veth peer name port" + n + " netns " +
+             Ns("sw")) != 0 ||
+          Ip("-n " + Ns(host) + " addr add 10.78.0." + n + "/24 brd + dev eth0") != 0 ||
+          Ip("-n " + Ns(host) + " link set eth0 up") != 0 ||
+          Ip("-n " + Ns("sw") + " link set port" + n + " master br0") != 0 ||
+          Ip("-n " + Ns("sw") + " link set port" + n + " up") != 0)
+        return false;
+    }
+    return true;
+  }
+
+  // Namespaces of runs whose process is gone.
+  static void RemoveLeftovers() {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/run/netns", error)) {
+      const std::string name = entry.path().filename();
+      if (name.rfind("nagent", 0) != 0)
+        continue;
+      const pid_t owner = std::atoi(name.c_str() + 6);
+      if (owner > 0 && ::kill(owner, 0) != 0 && errno == ESRCH)
+        Ip("netns del " + name);
+    }
+  }
+
+  // A command in a host's namespace under the host's name, in scope lan.
+  pid_t RunOn(const std::string& host, const std::vector<std::string>& command,
+              const fs::path& output) {
+    std::vector<std::string> line{"ip",     "netns",   "exec",
+                                  Ns(host), "unshare", "--uts",
+                                  "sh",     "-c",      "hostname \"$0\" && exec \"$@\"",
+                                  host};
+    line.insert(line.end(), command.begin(), command.end());
+    const fs::path runtime = dir_.path() / host / "run";
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all);
+    return Spawn(line,
+                 {"PATH=/usr/sbin:/usr/bin:/sbin:/bin", "NIMBREL_BUS=lan",
+                  "QT_QPA_PLATFORM=offscreen", "QT_LOGGING_RULES=nimbrel.notify.info=true",
+                  "HOME=" + (dir_.path() / host).string(), "XDG_RUNTIME_DIR=" + runtime.string()},
+                 output);
+  }
+
+  // The program in a folder of the host's own, so its settings, phone book and logs are
+  // the host's.
+  void StartNimbrel(const std::string& host, const std::string& settings) {
+    const fs::path folder = dir_.path() / host;
+    fs::create_directories(folder);
+    fs::copy_file(NIMBREL_PATH, folder / "nimbrel");
+    std::ofstream(folder / "nimbrel.ini") << settings;
+    std::ofstream(folder / "rasphone.pbk")
+        << "[Simulated Line]\nDriver=simulated-modem\nPhoneNumber=555-0100\nDelay=20\n";
+    const pid_t pid = RunOn(host, {(folder / "nimbrel").string()}, folder / "nimbrel.out");
+    ASSERT_GT(pid, 0);
+    running_.push_back(pid);
+  }
+
+  bool WaitForLog(const std::string& host, const std::string& text) {
+    const auto end = std::chrono::steady_clock::now() + 30s;
+    while (Slurp(dir_.path() / host / "nimbrel.out").find(text) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > end)
+        return false;
+      std::this_thread::sleep_for(20ms);
+    }
+    return true;
+  }
+
+  // nimbrelctl on the fourth host; its exit status and output.
+  std::pair<int, std::string> Nimbrelctl(const std::string& command) {
+    const fs::path output = dir_.path() / ("ctl-" + command + ".out");
+    const pid_t pid = RunOn("ctl", {NIMBRELCTL_PATH, command, "--timeout", "30"}, output);
+    return {pid < 0 ? -1 : Wait(pid), Slurp(output)};
+  }
+
+  static constexpr const char* kHosts[] = {"server", "pc1", "pc2", "ctl"};
+  const std::string prefix_ = "nagent" + std::to_string(::getpid());
+  std::vector<std::string> namespaces_;
+  std::vector<pid_t> running_;
+  platform::ras::testing::TemporaryDirectory dir_;
+};
+
+TEST_F(AgentLan, NimbrelctlBringsTheServersLineUpAndDownAndEveryCopyFollows) {
+  StartNimbrel("server", "[Configuration]\nAsServer=1\nEntry=0\nUserName=\nPassword=" +
+                             cipher::CipherPassword("", false) + "\nStartDay=1\n");
+  StartNimbrel("pc1", "[Configuration]\nAsServer=0\nEntry=-1\n");
+  StartNimbrel("pc2", "[Configuration]\nAsServer=0\nEntry=-1\n");
+  for (const char* host : {"server", "pc1", "pc2"})
+    ASSERT_TRUE(WaitForLog(host, "ready\t" + std::string(host)))
+        << host << ":\n" << Slurp(dir_.path() / host / "nimbrel.out");
+
+  auto [status, output] = Nimbrelctl("connect");
+  ASSERT_EQ(status, 0) << output;
+  EXPECT_NE(output.find("connecting\tctl\n"), std::string::npos) << output;
+  EXPECT_NE(output.find("connected\tctl\n"), std::string::npos) << output;
+
+  std::tie(status, output) = Nimbrelctl("disconnect");
+  ASSERT_EQ(status, 0) << output;
+  EXPECT_NE(output.find("disconnecting\n"), std::string::npos) << output;
+  for (const char* host : {"server", "pc1", "pc2"})
+    ASSERT_TRUE(WaitForLog(host, "notify\t4137\tserver")) << host;
+
+  const std::vector<std::string> seen =
+      BroadcastCodes(Slurp(dir_.path() / "server" / "nimbrel.out"));
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), "4134"), 1);
+  for (const char* host : {"pc1", "pc2"})
+    EXPECT_EQ(BroadcastCodes(Slurp(dir_.path() / host / "nimbrel.out")), seen) << host;
+
+  std::vector<std::string> lines;
+  for (const auto& entry : fs::directory_iterator(dir_.path() / "server")) {
+    if (entry.path().extension() == ".log") {
+      std::istringstream log(Slurp(entry.path()));
+      for (std::string line; std::getline(log, line);)
+        lines.push_back(line);
+    }
+  }
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find(",ctl,"), std::string::npos) << lines[0];
+  for (const char* host : {"pc1", "pc2"}) {
+    for (const auto& entry : fs::directory_iterator(dir_.path() / host))
+      EXPECT_NE(entry.path().extension(), ".log") << host;
+  }
+}
+
+}  // namespace
+}  // namespace app
