@@ -194,6 +194,9 @@ void TAgentMainform::CreateComponents() {
   edtPassword = Named(new TEdit(GradientPanel3), "edtPassword");
   edtPassword->SetPasswordChar(QStringLiteral("*"));
   edtPassword->setGeometry(96, 84, 196, 22);
+  // The dial parameters hold 256 bytes of each; longer text could not be dialed as typed.
+  edtUsername->setMaxLength(256);
+  edtPassword->setMaxLength(256);
   lblDay = Label(GradientPanel3, "lblDay", QStringLiteral("Monthly begin day  "),
                  QRect(14, 112, 130, 22));
   edtDay = Named(new TComboBox(GradientPanel3), "edtDay");
