@@ -4,20 +4,11 @@
 #include <mutex>
 #include <string>
 
+#include "base/AsciiCase.h"
 #include "base/Exceptions.h"
 
 namespace base {
 namespace {
-
-std::string UpperAscii(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) {
-    if (c >= 'a' && c <= 'z') {
-      c = static_cast<char>(c - 'a' + 'A');
-    }
-  }
-  return result;
-}
 
 // Names are keyed upper-cased; the map keeps the class for each name or alias.
 struct Registry {

@@ -2,14 +2,11 @@
 
 #include <algorithm>
 
+#include "base/AsciiCase.h"
 #include "base/Exceptions.h"
 
 namespace base {
 namespace {
-
-char UpperAscii(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 bool IsBlankOrControl(char c) {
   return c != 0 && static_cast<unsigned char>(c) <= ' ';

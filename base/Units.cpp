@@ -1,6 +1,7 @@
 #include "base/Units.h"
 
 #include "base/FormatDateTime.h"
+#include "base/OrvClass.h"
 
 namespace base {
 
@@ -12,11 +13,13 @@ void StartUnits() {
   if (!unit.Start())
     return;
   InstallStartupDateSettings(FormatSettings());
+  RegisterBaseClasses();
 }
 
 void EndUnits() {
   // The settings stay as they are: texts formatted during shut-down keep their look.
-  unit.End();
+  if (unit.End())
+    UnregisterBaseClasses();
 }
 
 }  // namespace base

@@ -32,7 +32,8 @@ class UnitOnce {
   bool started_ = false;
 };
 
-// Installs the program's date and time settings.
+// Installs the program's date and time settings and registers the persistent classes
+// of base/ with the class registry.
 void StartUnits();
 void EndUnits();
 

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          zlib1g-dev qt6-base-dev libssl-dev "$@")
+          zlib1g-dev qt6-base-dev libssl-dev libmuparser-dev "$@")
 
 missing=()
 for p in "${packages[@]}"; do

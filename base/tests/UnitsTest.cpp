@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/ClassRegistry.h"
 #include "base/FormatDateTime.h"
 
 namespace base {
@@ -21,6 +22,15 @@ TEST(Units, StartInstallsTheDateSettingsOnce) {
   EXPECT_EQ(DateTimeToStr(EncodeDateTime(2003, 12, 5, 5, 6, 7, 0)),
             "2003.12.5 " + TimeToStr(EncodeTime(5, 6, 7, 0)));
   EndUnits();
+}
+
+TEST(Units, StartRegistersThePersistentClassesAndEndTakesThemBack) {
+  StartUnits();
+  ASSERT_NE(GetClass("TOrvMISCfgInfo"), nullptr);
+  EXPECT_EQ(GetClass("TOrvMISCfgInfo"), GetClass("TAppCfgInfo"));
+  EXPECT_NE(GetClass("TStoredStrList"), nullptr);
+  EndUnits();
+  EXPECT_EQ(GetClass("TAppCfgInfo"), nullptr);
 }
 
 }  // namespace

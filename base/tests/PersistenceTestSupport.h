@@ -1,0 +1,93 @@
+// Small persistent classes and byte helpers shared by the persistence tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/BaseObject.h"
+#include "base/ClassRegistry.h"
+#include "base/ObjReader.h"
+#include "base/ObjWriter.h"
+#include "base/Persistence.h"
+#include "base/Stream.h"
+
+namespace base::testing {
+
+// Bytes from a hex text such as "06 03 41 42 43" (spaces and bars ignored).
+inline std::string Hex(std::string_view hex) {
+  std::string bytes;
+  int high = -1;
+  for (char c : hex) {
+    int v = c >= '0' && c <= '9'   ? c - '0'
+            : c >= 'A' && c <= 'F' ? c - 'A' + 10
+            : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                   : -1;
+    if (v < 0) {
+      continue;
+    }
+    if (high < 0) {
+      high = v;
+    } else {
+      bytes += static_cast<char>(high * 16 + v);
+      high = -1;
+    }
+  }
+  return bytes;
+}
+
+inline std::string ToHex(std::string_view bytes) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text;
+  for (char c : bytes) {
+    if (!text.empty()) {
+      text += ' ';
+    }
+    text += kDigits[static_cast<unsigned char>(c) >> 4];
+    text += kDigits[static_cast<unsigned char>(c) & 0xF];
+  }
+  return text;
+}
+
+// The bytes one call of the writer produces.
+template <class F>
+std::string Written(F&& write) {
+  TMemoryStream stream;
+  {
+    TObjWriter writer(stream);
+    write(writer);
+    writer.FlushBuffer();
+  }
+  return stream.Bytes();
+}
+
+inline std::string SavedBytes(const TBaseObject* object) {
+  TMemoryStream stream;
+  SaveObject(stream, object);
+  return stream.Bytes();
+}
+
+inline std::unique_ptr<TBaseObject> LoadBytes(std::string_view bytes) {
+  TMemoryStream stream(bytes);
+  return LoadObject(stream);
+}
+
+// Registers classes for one test and unregisters them after it.
+class ScopedClasses {
+ public:
+  ScopedClasses(std::initializer_list<const ClassInfo*> classes) : classes_(classes) {
+    for (const ClassInfo* info : classes_) {
+      RegisterObjectClasses({info});
+    }
+  }
+  ~ScopedClasses() {
+    for (const ClassInfo* info : classes_) {
+      UnregisterObjectClasses({info});
+    }
+  }
+
+ private:
+  std::vector<const ClassInfo*> classes_;
+};
+
+}  // namespace base::testing

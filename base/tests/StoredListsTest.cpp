@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include "base/OrvClass.h"
+#include "base/tests/PersistenceTestSupport.h"
+
+namespace base {
+namespace {
+
+using testing::Hex;
+using testing::LoadBytes;
+using testing::SavedBytes;
+using testing::ScopedClasses;
+
+class TCounted : public TBaseObject {
+  NIMBREL_CLASS(TCounted, TBaseObject)
+  static inline int alive = 0;
+  int32_t Value = 0;
+  TCounted() { ++alive; }
+  ~TCounted() override { --alive; }
+  void DefineFields(FieldMode mode, FieldVisitor& visitor) override {
+    FieldDeclarer(mode, visitor).Value("Value", FieldKind::Integer, Value, Value != 0);
+  }
+};
+
+class StoredListsTest : public ::testing::Test {
+ protected:
+  StoredListsTest() { RegisterBaseClasses(); }
+  ~StoredListsTest() override { UnregisterBaseClasses(); }
+  ScopedClasses counted{&TCounted::StaticClass()};
+};
+
+std::unique_ptr<TCounted> Counted(int value) {
+  auto object = std::make_unique<TCounted>();
+  object->Value = value;
+  return object;
+}
+
+TEST_F(StoredListsTest, OwnedListFreesOnDeleteButNotOnMove) {
+  {
+    TOwnedStringList list;
+    list.AddObject("a", Counted(1));
+    list.AddObject("b", Counted(2));
+    list.AddObject("c", Counted(3));
+    list.Move(2, 0);
+    EXPECT_EQ(TCounted::alive, 3);
+    EXPECT_EQ(dynamic_cast<TCounted&>(*list.GetObject(0)).Value, 3);
+    list.Delete(1);
+    EXPECT_EQ(TCounted::alive, 2);
+  }
+  EXPECT_EQ(TCounted::alive, 0);
+}
+
+TEST_F(StoredListsTest, AssigningOwnedListsClonesPersistentObjects) {
+  TObject shared;
+  auto second = std::make_unique<TOwnedStringList>();
+  {
+    TOwnedStringList first;
+    first.AddObject("x", Counted(7));
+    first.AddObject("plain", &shared);
+    second->AddObject("old", Counted(1));
+    second->Assign(first);
+    EXPECT_EQ(TCounted::alive, 2);  // the old object went with the old string
+    EXPECT_NE(second->GetObject(0), first.GetObject(0));
+    first.PutObject(1, nullptr);  // the shared object is not the list's to free
+  }
+  EXPECT_EQ(TCounted::alive, 1);
+  EXPECT_EQ(dynamic_cast<TCounted&>(*second->GetObject(0)).Value, 7);
+  EXPECT_EQ(second->GetObject(1), &shared);
+  second->PutObject(1, nullptr);
+}
+
+TEST_F(StoredListsTest, StoredListStreamsItsItemsAndAssignsAsAList) {
+  TStoredStrList stored;
+  stored.SetAutoItemCaption(true);
+  stored.AddObject("one", Counted(1).release());
+  stored.AddObject("two", nullptr);
+  auto back = DowncastOwned<TStoredStrList>(LoadBytes(SavedBytes(&stored)));
+  ASSERT_NE(back, nullptr);
+  EXPECT_TRUE(back->AutoItemCaption());
+  ASSERT_EQ(back->Count(), 2);
+  EXPECT_EQ(back->Get(1), "two");
+  EXPECT_EQ(dynamic_cast<TCounted&>(*back->GetObject(0)).Value, 1);
+  EXPECT_EQ(back->IndexOf("TWO"), 1);
+
+  TStringList plain;
+  plain.Assign(stored);
+  EXPECT_EQ(plain.Text(), "one\r\ntwo\r\n");
+  TStoredStrList fromPlain;
+  plain.PutObject(0, nullptr);
+  fromPlain.Assign(plain);
+  EXPECT_EQ(fromPlain.Count(), 2);
+}
+
+TEST_F(StoredListsTest, ExitPromptIsWrittenOnlyWhenFalse) {
+  TAppCfgInfo info;
+  info.AppName = "app";
+  std::string bytes = SavedBytes(&info);
+  EXPECT_EQ(bytes, Hex("54504630 0B") + "TAppCfgInfo" + Hex("00 07") + "AppName" +
+                       Hex("06 03 617070 00 00"));
+  auto back = DowncastOwned<TAppCfgInfo>(LoadBytes(bytes));
+  EXPECT_TRUE(back->ExitPrompt);
+
+  info.ExitPrompt = false;
+  bytes = SavedBytes(&info);
+  EXPECT_NE(bytes.find(Hex("0A") + "ExitPrompt" + Hex("08")), std::string::npos);
+  EXPECT_FALSE(DowncastOwned<TAppCfgInfo>(LoadBytes(bytes))->ExitPrompt);
+}
+
+TEST_F(StoredListsTest, TheOldClassNameYieldsTheConfigurationRecord) {
+  std::string bytes =
+      Hex("54504630 0E") + "TOrvMISCfgInfo" + Hex("00 08") + "AppTitle" + Hex("06 01 54 00 00");
+  auto info = DowncastOwned<TAppCfgInfo>(LoadBytes(bytes));
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(info->AppTitle, "T");
+  EXPECT_EQ(info->ClassName(), "TAppCfgInfo");
+}
+
+TEST_F(StoredListsTest, LoadDefaultsFillsTheProgramsFolders) {
+  TAppCfgInfo info;
+  EXPECT_TRUE(info.LoadDefaults());
+  ASSERT_FALSE(info.FolderHost.empty());
+  EXPECT_EQ(info.FolderHost.back(), '/');
+  EXPECT_EQ(info.FolderHelp, info.FolderHost + "HELP/");
+  EXPECT_EQ(info.FolderData, info.FolderHost + "DATA/");
+  EXPECT_EQ(info.HelpExt, "HLP");
+  EXPECT_LE(info.ShortName.size(), 8u);
+  EXPECT_FALSE(info.ShortName.empty());
+}
+
+TEST_F(StoredListsTest, ParameterTableStreamsUnderItsChineseName) {
+  TAppCfgParams params;
+  params.Params().Add("a=1");
+  params.Params().Add("b=2");
+  std::string bytes = SavedBytes(&params);
+  EXPECT_NE(bytes.find(std::string("\x09") + "参数表" + Hex("01 06 0D") + "OrvStringList"),
+            std::string::npos);
+  auto back = DowncastOwned<TAppCfgParams>(LoadBytes(bytes));
+  EXPECT_EQ(back->Params().Values("b"), "2");
+  TStringList target;
+  target.Assign(params);
+  EXPECT_EQ(target.Count(), 2);
+}
+
+TEST_F(StoredListsTest, ProductUpdateCarriesFileAndRegistryRecords) {
+  TProductUpdateInfo product;
+  EXPECT_GT(product.ProdDate, 36526);  // after 2000-01-01
+  product.ProdName = "Nimbrel";
+  auto file = std::make_unique<TFileUpdateInfo>();
+  file->SrcFileName = "a.bin";
+  file->Mode = 2;
+  file->SrcSize = 1024;
+  file->SrcDate = 38000.25;
+  product.Files().AddObject("a.bin", file.release());
+  auto reg = std::make_unique<TRegUpdateInfo>();
+  reg->Path = "HKEY_CURRENT_USER\\Software\\Nimbrel";
+  reg->KeyValue = Variant::Integer(5);
+  product.Regs().AddObject("r", reg.release());
+  product.WebPage().Add("http://localhost/");
+
+  auto back = DowncastOwned<TProductUpdateInfo>(CloneAs(product));
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->ProdName, "Nimbrel");
+  EXPECT_EQ(back->ProdDate, product.ProdDate);
+  ASSERT_EQ(back->Files().Count(), 1);
+  auto& backFile = dynamic_cast<TFileUpdateInfo&>(*back->Files().GetObject(0));
+  EXPECT_EQ(backFile.SrcFileName, "a.bin");
+  EXPECT_EQ(backFile.Mode, 2);
+  EXPECT_EQ(backFile.SrcSize, 1024);
+  EXPECT_EQ(backFile.SrcDate, 38000.25);
+  auto& backReg = dynamic_cast<TRegUpdateInfo&>(*back->Regs().GetObject(0));
+  EXPECT_EQ(backReg.KeyValue, Variant::Integer(5));
+  EXPECT_EQ(back->WebPage().Text(), "http://localhost/\r\n");
+  EXPECT_EQ(back->ObjNames().Count(), 0);
+}
+
+TEST_F(StoredListsTest, NullVariantIsNotWritten) {
+  TRegUpdateInfo reg;
+  reg.KeyValue = Variant::Null();
+  EXPECT_EQ(SavedBytes(&reg).find("KeyValue"), std::string::npos);
+  reg.KeyValue = Variant();
+  EXPECT_NE(SavedBytes(&reg).find("KeyValue"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace base

@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/ras/tests/RasTestSupport.h"
+
+namespace cli {
+namespace {
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+// Runs the built nimbrelctl as a separate process with a private runtime directory and
+// phone book, the way an administrator's script would.
+class NimbrelctlTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directory(dir_ / "run");
+    phoneBook_ = (dir_ / "lines.pbk").string();
+    WritePhoneBook(
+        "[Office]\nDriver=simulated-modem\nDelay=1\nUserName=ann\nPassword=secret\n"
+        "[Busy Line]\nDriver=simulated-modem\nDelay=1\nOutcome=busy\n"
+        "[Home]\nDelay=1\n");
+  }
+
+  void TearDown() override {
+    for (const char* entry : {"Office", "Busy Line", "Home"}) {
+      Nimbrelctl({"line", "hangup", entry, "--phonebook", phoneBook_});
+    }
+  }
+
+  void WritePhoneBook(const std::string& text) {
+    std::ofstream(phoneBook_, std::ios::trunc) << text;
+  }
+
+  static std::string Quote(const std::string& arg) {
+    std::string quoted = "'";
+    for (char c : arg)
+      quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+  }
+
+  static std::string Slurp(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  Outcome Nimbrelctl(const std::vector<std::string>& args) {
+    std::string command =
+        "XDG_RUNTIME_DIR=" + Quote((dir_ / "run").string()) + " " + Quote(NIMBRELCTL_PATH);
+    for (const auto& arg : args)
+      command += " " + Quote(arg);
+    command += " >" + Quote((dir_ / "out").string()) + " 2>" + Quote((dir_ / "err").string());
+    const int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(dir_ / "out"), Slurp(dir_ / "err")};
+  }
+
+  Outcome Line(std::vector<std::string> args) {
+    args.insert(args.begin(), "line");
+    args.insert(args.end(), {"--phonebook", phoneBook_});
+    return Nimbrelctl(args);
+  }
+
+  platform::ras::testing::TemporaryDirectory temporary_;
+  const std::filesystem::path& dir_ = temporary_.path();
+  std::string phoneBook_;
+};
+
+constexpr const char* kDialStates =
+    "Port is about to be opened\n"
+    "Port has been opened\n"
+    "A device is about to be connected\n"
+    "A device has connected successfully\n"
+    "All devices in the device chain have successfully connected\n"
+    "The authentication process is starting\n"
+    "The client has successfully completed authentication\n"
+    "Connected\n";
+
+TEST_F(NimbrelctlTest, ListsDialsAndHangsUpAcrossProcesses) {
+  Outcome run = Line({"list"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "Office\nBusy Line\nHome\n");
+
+  run = Line({"dial", "office", "ann", "secret"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, kDialStates);
+  EXPECT_EQ(run.err, "");
+
+  // The dialing process has ended; the line is still up for the next one to see.
+  run = Line({"list"});
+  EXPECT_EQ(run.out, "Office\tconnected\nBusy Line\nHome\n");
+
+  // Dialing a line that is up announces it rather than failing.
+  run = Line({"dial", "Office", "ann", "secret"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "Connected\n");
+
+  run = Line({"hangup", "OFFICE"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Line({"list"}).out, "Office\nBusy Line\nHome\n");
+
+  run = Line({"hangup", "Office"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("Office has no active connection"), std::string::npos) << run.err;
+}
+
+struct FailedDial {
+  std::vector<std::string> args;
+  std::string error;
+  friend void PrintTo(const FailedDial& c, std::ostream* os) { *os << c.error; }
+};
+
+class NimbrelctlDialFailureTest : public NimbrelctlTest,
+                                  public ::testing::WithParamInterface<FailedDial> {};
+
+TEST_P(NimbrelctlDialFailureTest, PrintsTheErrorTextAndFreesTheLine) {
+  std::vector<std::string> args{"dial"};
+  args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
+  Outcome run = Line(args);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, GetParam().error + "\n");
+
+  // Nothing is left holding the line: the next dial is not refused as "already open".
+  run = Line(args);
+  EXPECT_EQ(run.err, GetParam().error + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, NimbrelctlDialFailureTest,
+    ::testing::Values(
+        FailedDial{{"Busy Line"}, "The line is busy."},
+        FailedDial{{"Office", "ann", "guess"},
+                   "Access denied because username and/or password is invalid on the domain."},
+        FailedDial{{"Office"},
+                   "Access denied because username and/or password is invalid on the domain."},
+        FailedDial{{"Nowhere"}, "Cannot find the phone book entry."}));
+
+TEST_F(NimbrelctlTest, TheStatesOfAFailedDialArePrintedUpToTheFailure) {
+  const Outcome run = Line({"dial", "Busy Line"});
+  EXPECT_EQ(run.out,
+            "Port is about to be opened\nPort has been opened\n"
+            "A device is about to be connected\n");
+}
+
+TEST_F(NimbrelctlTest, AMissingPhoneBookIsReported) {
+  const Outcome run = Nimbrelctl({"line", "list", "--phonebook", (dir_ / "none.pbk").string()});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "Cannot open the phone book file.\n");
+}
+
+TEST_F(NimbrelctlTest, AWrongCommandLineShowsTheUsage) {
+  for (const auto& args :
+       std::vector<std::vector<std::string>>{{},
+                                             {"line"},
+                                             {"line", "frobnicate"},
+                                             {"line", "dial"},
+                                             {"line", "hangup"},
+                                             {"line", "hangup", "a", "b"},
+                                             {"line", "dial", "a", "b", "c", "d"},
+                                             {"line", "list", "--phonebook"},
+                                             {"line", "list", "--verbose"},
+                                             {"lines", "list"}}) {
+    const Outcome run = Nimbrelctl(args);
+    EXPECT_EQ(run.status, 2) << ::testing::PrintToString(args);
+    EXPECT_NE(run.err.find("usage: nimbrelctl line"), std::string::npos);
+  }
+  const Outcome help = Nimbrelctl({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("--phonebook FILE"), std::string::npos);
+}
+
+TEST_F(NimbrelctlTest, ThePhoneBookOptionMayComeFirst) {
+  const Outcome run = Nimbrelctl({"--phonebook=" + phoneBook_, "line", "dial", "Home"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Nimbrelctl({"--phonebook", phoneBook_, "line", "list"}).out,
+            "Office\nBusy Line\nHome\tconnected\n");
+}
+
+}  // namespace
+}  // namespace cli

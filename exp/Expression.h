@@ -1,0 +1,172 @@
+// Typed values and expression nodes. A plain TExpression is a constant; operator and
+// function nodes derive from it, compute their value from their arguments and keep it in
+// the same value block, so a parent reads a child's result exactly as it reads a constant.
+#pragma once
+
+#include <array>
+#include <climits>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace expr {
+
+enum TExpDataType : std::uint8_t {
+  edtInteger = 0,
+  edtReal = 1,
+  edtBoolean = 2,
+  edtChar = 3,
+  edtString = 4,
+  edtDateTime = 5,
+  edtUndetermined = 6,
+};
+
+// Characters for false and true, and words for false and true. The multi-language
+// component may replace them; each is at most 10 characters.
+extern std::array<char, 2> BoolChars;
+extern std::array<std::string, 2> BoolStrs;
+
+class TExpression;
+using TExpressionPtr = std::unique_ptr<TExpression>;
+
+// A class reference: what the registry and cloning need to make a node of a class.
+struct TExpClassInfo {
+  const char* Name;
+  const TExpClassInfo* Parent;
+  TExpressionPtr (*Create)();
+  bool InheritsFrom(const TExpClassInfo& other) const;
+};
+using TExpressionClass = const TExpClassInfo*;
+
+// Declares the class reference and the virtual constructor of a node class.
+#define EXP_CLASS(Self)                                     \
+ public:                                                    \
+  static const ::expr::TExpClassInfo& StaticClass();        \
+  const ::expr::TExpClassInfo& ClassType() const override { \
+    return StaticClass();                                   \
+  }
+
+#define EXP_CLASS_DEFINE(Self, Parent)                                        \
+  const ::expr::TExpClassInfo& Self::StaticClass() {                          \
+    static const ::expr::TExpClassInfo info{                                  \
+        #Self, &Parent::StaticClass(),                                        \
+        []() -> ::expr::TExpressionPtr { return std::make_unique<Self>(); }}; \
+    return info;                                                              \
+  }
+
+// Stamp of a node that was never evaluated.
+constexpr std::int32_t kNewStamp = INT32_MAX;
+
+// The stamp after s, wrapping as 32-bit arithmetic does.
+constexpr std::int32_t NextStamp(std::int32_t s) {
+  return s == INT32_MAX ? INT32_MIN : s + 1;
+}
+
+class TExpression {
+ public:
+  TExpression() = default;
+  virtual ~TExpression();
+  TExpression(const TExpression&) = delete;
+  TExpression& operator=(const TExpression&) = delete;
+
+  static const TExpClassInfo& StaticClass();
+  virtual const TExpClassInfo& ClassType() const { return StaticClass(); }
+  const char* ClassName() const { return ClassType().Name; }
+
+  // --- the virtual operations, in their order ---
+  // Computes the own value from the arguments' current values.
+  virtual void Calc() {}
+  // Settles DataType once the arguments are set; false means they do not fit.
+  virtual bool CheckType();
+  // Number of argument positions to visit.
+  virtual int ArgCount() const;
+  virtual TExpression* GetArg(int index) const;
+  // Stores a node at a position and hands back the previous occupant.
+  virtual TExpressionPtr SetArg(int index, TExpressionPtr arg);
+  // Takes arg as argument index and returns true; on refusal arg stays with the caller.
+  virtual bool AddArg(int index, TExpressionPtr& arg);
+  virtual bool IsConstant() const;
+  virtual TExpressionPtr Clone() const;
+  virtual void Evaluate(std::int32_t stamp);
+
+  // --- value ---
+  TExpDataType DataType() const { return FDataType; }
+  void SetDataType(TExpDataType type) { FDataType = type; }
+  std::int32_t Stamp() const { return FStamp; }
+  void SetStamp(std::int32_t stamp) { FStamp = stamp; }
+
+  std::int32_t AsInteger() const;
+  long double AsReal() const;
+  bool AsBoolean() const;
+  char AsChar() const;
+  double AsDateTime() const;
+  std::string AsString() const;
+
+  void SetAsInteger(std::int32_t value);
+  void SetAsReal(long double value);
+  void SetAsBoolean(bool value);
+  void SetAsChar(char value);
+  void SetAsDateTime(double value);
+  void SetAsString(std::string_view value);
+  // Stores the text as the string value whatever DataType is.
+  void SetRawString(std::string value) { FString = std::move(value); }
+
+  TExpression* FormatExp() const { return FFormatExp.get(); }
+  void SetFormatExp(TExpressionPtr format) { FFormatExp = std::move(format); }
+
+  // Type and value block of source; a string source through its AsString.
+  void AssignValue(const TExpression& source);
+  // AssignValue, plus a copy of the source's format when this node has none.
+  void Assign(const TExpression& source);
+
+  // The text of the value under the node's format (or the default one for its type).
+  std::string FormatText() const;
+
+ protected:
+  // The memo test of Evaluate: false when the value is current for stamp; otherwise the
+  // stamp is taken and the caller goes on evaluating.
+  bool BeginEvaluate(std::int32_t stamp) {
+    if (stamp == FStamp && stamp != -1)
+      return false;
+    FStamp = stamp;
+    return true;
+  }
+  // Evaluates the arguments in order up to the first empty position.
+  void EvaluateArgs(std::int32_t stamp);
+  // Copies the state a Clone shares with its original (stamp, arguments, value, format).
+  void CloneInto(TExpression& copy) const;
+
+  // Nodes whose arguments live elsewhere than the three slots (and override GetArg) clear
+  // this, so evaluation asks them for their arguments instead of reading the slots.
+  void SetArgsInSlots(bool inSlots) { FArgsInSlots = inSlots; }
+
+  // Direct stores into the value block, for Calc of nodes that know their own type.
+  void StoreInteger(std::int32_t value) { FSmall = value; }
+  void StoreReal(long double value) { FReal = value; }
+  void StoreBoolean(bool value) { FSmall = value ? 1 : 0; }
+  void StoreChar(char value) { FSmall = static_cast<unsigned char>(value); }
+  void StoreString(std::string value) { FString = std::move(value); }
+  const std::string& RawString() const { return FString; }
+
+ private:
+  TExpDataType FDataType = edtInteger;
+  // The value block: FString for strings, FSmall for integer, boolean (low byte) and char
+  // (low byte), FReal for real and date-time.
+  std::string FString;
+  std::int32_t FSmall = 0;
+  long double FReal = 0;
+  std::unique_ptr<TExpression> FFormatExp;
+  std::array<std::unique_ptr<TExpression>, 3> FArgs;
+  std::int32_t FStamp = kNewStamp;
+  bool FArgsInSlots = true;
+};
+
+// A char constant for a one-character text, otherwise a string constant.
+TExpressionPtr StrConst(std::string_view text);
+TExpressionPtr IntConst(std::int32_t value);
+
+// Name of a value type as nimbrelctl and messages show it ("integer", "real", ...).
+const char* DataTypeName(TExpDataType type);
+
+}  // namespace expr

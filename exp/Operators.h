@@ -1,0 +1,122 @@
+// The node classes of the language's operators. The translator joins two operands with
+// one of these: the left operand is argument 0, the right one argument 1.
+#pragma once
+
+#include "exp/Expression.h"
+
+namespace expr {
+
+// "+": numbers add, texts join, a date-time moves by a number of days.
+class TExp_Add : public TExpression {
+  EXP_CLASS(TExp_Add)
+ public:
+  bool CheckType() override;
+  void Calc() override;
+};
+
+// Arithmetic on numeric operands; the result takes the right operand's type when the
+// left one is an integer of a different type, otherwise the left one's.
+class TExp_MathCalc : public TExpression {
+  EXP_CLASS(TExp_MathCalc)
+ public:
+  bool AddArg(int index, TExpressionPtr& arg) override;
+  bool CheckType() override;
+};
+
+class TExp_Power : public TExp_MathCalc {
+  EXP_CLASS(TExp_Power)
+ public:
+  void Calc() override;
+};
+
+class TExp_Mul : public TExp_MathCalc {
+  EXP_CLASS(TExp_Mul)
+ public:
+  void Calc() override;
+};
+
+class TExp_Div : public TExp_MathCalc {
+  EXP_CLASS(TExp_Div)
+ public:
+  void Calc() override;
+};
+
+class TExp_Sub : public TExp_MathCalc {
+  EXP_CLASS(TExp_Sub)
+ public:
+  void Calc() override;
+};
+
+// Comparisons and other tests: always boolean.
+class TExp_Boolean : public TExpression {
+  EXP_CLASS(TExp_Boolean)
+ public:
+  bool CheckType() override;
+
+ protected:
+  // Stores test(left, right), negated when asked: "<>", "<" and "<=" are the negations of
+  // "=", ">=" and ">".
+  void StoreTest(bool (*test)(const TExpression&, const TExpression&), bool negate);
+};
+
+class TExp_Equ : public TExp_Boolean {
+  EXP_CLASS(TExp_Equ)
+ public:
+  void Calc() override;
+};
+
+class TExp_NotEqu : public TExp_Equ {
+  EXP_CLASS(TExp_NotEqu)
+ public:
+  void Calc() override;
+};
+
+class TExp_Great : public TExp_Boolean {
+  EXP_CLASS(TExp_Great)
+ public:
+  void Calc() override;
+};
+
+class TExp_GorE : public TExp_Boolean {
+  EXP_CLASS(TExp_GorE)
+ public:
+  void Calc() override;
+};
+
+class TExp_Less : public TExp_GorE {
+  EXP_CLASS(TExp_Less)
+ public:
+  void Calc() override;
+};
+
+class TExp_LorE : public TExp_Great {
+  EXP_CLASS(TExp_LorE)
+ public:
+  void Calc() override;
+};
+
+// "$": the left text occurs in the right text.
+class TExp_In : public TExp_Boolean {
+  EXP_CLASS(TExp_In)
+ public:
+  void Calc() override;
+};
+
+// Bitwise on AsInteger, which on booleans is the logical operation; both operands are
+// always evaluated.
+class TExp_And : public TExpression {
+  EXP_CLASS(TExp_And)
+ public:
+  void Calc() override;
+};
+
+class TExp_Or : public TExpression {
+  EXP_CLASS(TExp_Or)
+ public:
+  void Calc() override;
+};
+
+// The power rule on 80-bit reals, shared with callers that need the same magnitudes.
+long double PowerOf(long double x, long double y);
+
+}  // namespace expr

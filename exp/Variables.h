@@ -1,0 +1,122 @@
+// Named variables: expressions held by name in chained scopes, and the nodes that read
+// and write them. Reading a variable re-evaluates its expression, so a variable can hold a
+// plain value or a formula.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "exp/FunctionBases.h"
+
+namespace expr {
+
+class TVarList {
+ public:
+  TVarList();
+  ~TVarList();
+  TVarList(const TVarList&) = delete;
+  TVarList& operator=(const TVarList&) = delete;
+
+  TVarList* Parent() const { return FParent; }
+  // Raises base::EInvalidOperation when the chain of parents would become a cycle.
+  void SetParent(TVarList* parent);
+  // Names not found here are looked up in Parent.
+  bool Inherit() const { return FInherit; }
+  void SetInherit(bool inherit);
+
+  // "." addresses the parent list, "\" the global list; names are case-insensitive.
+  TExpression* FindVar(std::string_view name) const;
+  // Stores (the list takes the expression), replaces or, with no expression, deletes.
+  void SetVar(std::string_view name, TExpressionPtr expression);
+  // Replaces the expression old, wherever in the visible lists it is held, by another.
+  bool ReplaceVar(const TExpression* old, TExpressionPtr replacement);
+
+  int Count() const { return static_cast<int>(FEntries.size()); }
+  const std::string& Name(int index) const { return FEntries.at(index).Name; }
+  TExpression* Var(int index) const { return FEntries.at(index).Expression.get(); }
+  // The entry names one per line, a line break ending each.
+  std::string NamesText() const;
+
+  // True while the list at that address is the one that had that serial number.
+  static bool IsAlive(const TVarList* list, std::uint64_t serial);
+  std::uint64_t Serial() const { return FSerial; }
+  // Changes whenever the contents or the chaining of any list change.
+  static std::uint64_t Generation();
+
+ private:
+  struct Entry {
+    std::string Name;
+    TExpressionPtr Expression;
+  };
+  int IndexOf(std::string_view upperName) const;
+
+  std::vector<Entry> FEntries;
+  TVarList* FParent = nullptr;
+  bool FInherit = false;
+  std::uint64_t FSerial;
+};
+
+// The root list, created at start-up; nothing before or after.
+TVarList* GlobalVars();
+
+// Reads a variable: a bare name or "Var(name)". An undefined variable reads as its name.
+class TExp_VarRef : public TFunction {
+  EXP_CLASS(TExp_VarRef)
+ public:
+  bool CheckType() override;
+  void Calc() override;
+  TExpressionPtr Clone() const override;
+  TExpressionPtr SetArg(int index, TExpressionPtr arg) override;
+
+  // The list the node was bound to when it was translated, or nothing when it is gone.
+  TVarList* VarList() const;
+
+ protected:
+  void BindToCurrentList();
+  std::string VarName() const;
+  // FindVar in the bound list, remembered while no list changes.
+  TExpression* LookUp(const std::string& name);
+  // LookUp of the node's own name; false when the name is "_VarList".
+  bool LookUpOwnName(TExpression*& var, std::string& name);
+
+ private:
+  TVarList* FVarList = nullptr;
+  std::uint64_t FVarListSerial = 0;
+  std::uint64_t FCacheGeneration = 0;
+  // The name node the cache was filled for, when it is a plain constant whose text
+  // cannot change; the look-up then needs no text at all.
+  const TExpression* FCacheNameNode = nullptr;
+  std::string FCacheName;
+  TExpression* FCacheVar = nullptr;
+};
+
+class TExp_VarExist : public TExp_VarRef {
+  EXP_CLASS(TExp_VarExist)
+ public:
+  bool CheckType() override;
+  void Calc() override;
+};
+
+// Stores its value argument itself as the variable, so the variable keeps the formula.
+class TExp_VarDef : public TExp_VarRef {
+  EXP_CLASS(TExp_VarDef)
+ public:
+  int MinArgs() const override { return 2; }
+  bool CheckType() override;
+  void Calc() override;
+};
+
+// "name := value": the variable takes the value (a formula it held is replaced by it).
+class TExp_VarAssign : public TExp_VarDef {
+  EXP_CLASS(TExp_VarAssign)
+ public:
+  void Calc() override;
+};
+
+// Creates GlobalVars with "Yes" and "No"; ends with EndVariables.
+void StartVariables();
+void EndVariables();
+
+}  // namespace expr

@@ -1,0 +1,228 @@
+#include "platform/ras/Dialer.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <thread>
+#include <utility>
+
+#include "platform/ras/LineStore.h"
+#include "platform/ras/RasErrors.h"
+
+namespace platform::ras {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+// How often a waiting dial looks whether another process hung its line up.
+constexpr std::chrono::milliseconds kLookAround{100};
+
+}  // namespace
+
+struct DialJob : DialControl {
+  explicit DialJob(DialOrder o) : order(std::move(o)) {}
+
+  DialOrder order;
+  std::mutex mutex;
+  std::condition_variable wake;
+  bool stop = false;
+  std::atomic<bool> finished{false};
+  std::thread thread;
+  RASCONNSTATE lastState = RASCS_OpenPort;
+  bool cancelled = false;
+
+  void Stop() {
+    {
+      std::lock_guard lock(mutex);
+      stop = true;
+    }
+    wake.notify_all();
+  }
+
+  bool Stopped() {
+    std::lock_guard lock(mutex);
+    return stop;
+  }
+
+  void Notify(RASCONNSTATE state, DWORD error) {
+    if (order.notifier && !Stopped())
+      order.notifier(WM_RASDIALEVENT, state, error);
+  }
+
+  // Applies change to this dial's record when it is in one of the phases given; false
+  // when the record is gone or has moved on (another process hung it up).
+  bool UpdateOwnRecord(std::initializer_list<LinePhase> phases,
+                       const std::function<void(LineRecord&)>& change) {
+    bool applied = false;
+    UpdateLineTable([&](LineTable& table) {
+      LineRecord* record = table.Find(order.handle);
+      if (!record || std::find(phases.begin(), phases.end(), record->phase) == phases.end()) {
+        return;
+      }
+      change(*record);
+      applied = true;
+    });
+    return applied;
+  }
+
+  bool Enter(RASCONNSTATE state) override {
+    if (Stopped() ||
+        !UpdateOwnRecord({LinePhase::Dialing}, [&](LineRecord& r) { r.state = state; })) {
+      cancelled = true;
+      return false;
+    }
+    lastState = state;
+    Notify(state, ERROR_SUCCESS);
+    return true;
+  }
+
+  bool Wait(std::chrono::milliseconds duration) override {
+    const auto deadline = Clock::now() + duration;
+    std::unique_lock lock(mutex);
+    while (!stop) {
+      const auto until = std::min(deadline, Clock::now() + kLookAround);
+      if (wake.wait_until(lock, until, [&] { return stop; }))
+        break;
+      if (Clock::now() >= deadline)
+        return true;
+      lock.unlock();
+      const bool ours = UpdateOwnRecord(
+          {LinePhase::Dialing, LinePhase::Connected, LinePhase::Dropped}, [](LineRecord&) {});
+      lock.lock();
+      if (!ours)
+        break;
+    }
+    cancelled = true;
+    return false;
+  }
+
+  void Run() {
+    const DialRequest request{order.entry, order.phoneNumber, order.userName, order.password};
+    const DialResult result = order.driver->Dial(request, *this);
+    if (cancelled) {
+      // Ended by the process going away: the half-made line goes with it.
+      UpdateLineTable([&](LineTable& table) {
+        if (LineRecord* r = table.Find(order.handle); r && r->phase == LinePhase::Dialing) {
+          table.Remove(order.handle);
+        }
+      });
+      return;
+    }
+    if (result.error != ERROR_SUCCESS) {
+      if (UpdateOwnRecord({LinePhase::Dialing}, [&](LineRecord& r) {
+            r.phase = LinePhase::Failed;
+            r.error = result.error;
+          })) {
+        Notify(lastState, result.error);
+      }
+      return;
+    }
+    if (!UpdateOwnRecord({LinePhase::Dialing}, [&](LineRecord& r) {
+          r.phase = LinePhase::Connected;
+          r.state = RASCS_Connected;
+          r.link = result.link;
+        })) {
+      order.driver->HangUp(result.link);
+      return;
+    }
+    Notify(RASCS_Connected, ERROR_SUCCESS);
+    if (!order.notifier)
+      return;
+    if (!order.driver->WaitWhileUp(result.link, *this))
+      return;
+    if (UpdateOwnRecord({LinePhase::Connected, LinePhase::Dropped}, [](LineRecord& r) {
+          r.phase = LinePhase::Dropped;
+          r.state = RASCS_Disconnected;
+          r.error = ERROR_PORT_DISCONNECTED;
+        })) {
+      Notify(RASCS_Disconnected, ERROR_SUCCESS);
+    }
+  }
+
+  DWORD FinalError() {
+    DWORD error = ERROR_SUCCESS;
+    UpdateLineTable([&](LineTable& table) {
+      const LineRecord* r = table.Find(order.handle);
+      error = !r ? ERROR_PORT_DISCONNECTED : r->phase == LinePhase::Failed ? r->error : 0;
+    });
+    return error;
+  }
+};
+
+Dialer& Dialer::Instance() {
+  static Dialer instance;
+  return instance;
+}
+
+Dialer::~Dialer() {
+  std::map<HRASCONN, std::shared_ptr<DialJob>> jobs;
+  {
+    std::lock_guard lock(mutex_);
+    jobs.swap(jobs_);
+  }
+  for (auto& [handle, job] : jobs)
+    job->Stop();
+  for (auto& [handle, job] : jobs) {
+    if (job->thread.joinable())
+      job->thread.join();
+  }
+}
+
+void Dialer::ReapFinished() {
+  std::vector<std::shared_ptr<DialJob>> done;
+  {
+    std::lock_guard lock(mutex_);
+    for (auto it = jobs_.begin(); it != jobs_.end();) {
+      if (it->second->finished) {
+        done.push_back(std::move(it->second));
+        it = jobs_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  for (auto& job : done) {
+    if (job->thread.joinable())
+      job->thread.join();
+  }
+}
+
+DWORD Dialer::Start(DialOrder order) {
+  ReapFinished();
+  auto job = std::make_shared<DialJob>(std::move(order));
+  const HRASCONN handle = job->order.handle;
+  if (!job->order.notifier) {
+    {
+      std::lock_guard lock(mutex_);
+      jobs_[handle] = job;
+    }
+    job->Run();
+    {
+      std::lock_guard lock(mutex_);
+      jobs_.erase(handle);
+    }
+    return job->FinalError();
+  }
+  std::lock_guard lock(mutex_);
+  jobs_[handle] = job;
+  // The thread holds its own reference, so a job cancelled and dropped from the map
+  // lives until its thread is done with it.
+  job->thread = std::thread([job] {
+    job->Run();
+    job->finished = true;
+  });
+  return ERROR_SUCCESS;
+}
+
+void Dialer::Cancel(HRASCONN handle) {
+  std::shared_ptr<DialJob> job;
+  {
+    std::lock_guard lock(mutex_);
+    if (auto it = jobs_.find(handle); it != jobs_.end())
+      job = it->second;
+  }
+  if (job)
+    job->Stop();
+}
+
+}  // namespace platform::ras

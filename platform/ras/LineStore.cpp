@@ -1,0 +1,284 @@
+#include "platform/ras/LineStore.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "platform/ras/RasErrors.h"
+
+namespace platform::ras {
+
+namespace {
+
+constexpr const char* kMagic = "nimbrel-lines";
+constexpr int kVersion = 1;
+// Handles stay below this so they survive any signed 32-bit view of them.
+constexpr HRASCONN kHandleLimit = 0x7fffffff;
+
+std::string ReadSmallFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  if (in)
+    text << in.rdbuf();
+  return text.str();
+}
+
+std::string BootId() {
+  std::string id = ReadSmallFile("/proc/sys/kernel/random/boot_id");
+  id.erase(std::remove_if(id.begin(), id.end(), [](char c) { return c == '\n' || c == ' '; }),
+           id.end());
+  return id.empty() ? "unknown" : id;
+}
+
+// The start time of a process in clock ticks after boot, 0 when it does not exist.
+unsigned long long StartTime(pid_t pid) {
+  const std::string stat = ReadSmallFile("/proc/" + std::to_string(pid) + "/stat");
+  // The command name may hold spaces and parentheses; the fields follow the last ')'.
+  const auto close = stat.rfind(')');
+  if (close == std::string::npos)
+    return 0;
+  std::istringstream fields(stat.substr(close + 1));
+  std::string field;
+  // Field 22 of the file is the 20th after the name.
+  for (int i = 0; i < 20 && fields >> field; ++i) {
+  }
+  return std::strtoull(field.c_str(), nullptr, 10);
+}
+
+std::string Escape(const std::string& text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    if (c <= ' ' || c == '%' || c == 0x7f) {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out.empty() ? "%" : out;
+}
+
+bool Unescape(const std::string& text, std::string& out) {
+  out.clear();
+  if (text == "%")
+    return true;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      out += text[i];
+      continue;
+    }
+    if (i + 2 >= text.size())
+      return false;
+    unsigned value = 0;
+    for (std::size_t k = 1; k <= 2; ++k) {
+      const char c = text[i + k];
+      value <<= 4;
+      if (c >= '0' && c <= '9') {
+        value |= static_cast<unsigned>(c - '0');
+      } else if (c >= 'A' && c <= 'F') {
+        value |= static_cast<unsigned>(c - 'A' + 10);
+      } else {
+        return false;
+      }
+    }
+    out += static_cast<char>(value);
+    i += 2;
+  }
+  return true;
+}
+
+bool ParseRecord(const std::string& line, LineRecord& record) {
+  std::istringstream fields(line);
+  unsigned long long handle = 0, phase = 0, state = 0, error = 0, started = 0;
+  long long pid = 0;
+  std::string driver, deviceType, link, entry;
+  if (!(fields >> handle >> phase >> state >> error >> pid >> started >> driver >> deviceType >>
+        link >> entry)) {
+    return false;
+  }
+  std::string rest;
+  if (fields >> rest)
+    return false;
+  if (handle == 0 || handle > kHandleLimit || phase > static_cast<int>(LinePhase::HangingUp) ||
+      state > 0xffffffffULL || error > 0xffffffffULL || pid < 0 || pid > 0x7fffffff) {
+    return false;
+  }
+  record.handle = static_cast<HRASCONN>(handle);
+  record.phase = static_cast<LinePhase>(phase);
+  record.state = static_cast<RASCONNSTATE>(state);
+  record.error = static_cast<DWORD>(error);
+  record.owner = {static_cast<pid_t>(pid), started};
+  return Unescape(driver, record.driver) && Unescape(deviceType, record.deviceType) &&
+         Unescape(link, record.link) && Unescape(entry, record.entry);
+}
+
+HRASCONN RandomFirstHandle() {
+  std::random_device seed;
+  return std::uniform_int_distribution<HRASCONN>(1, kHandleLimit / 2)(seed);
+}
+
+bool PrivateDirectory(const std::string& path) {
+  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+    return false;
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
+         (info.st_mode & 077) == 0;
+}
+
+// Replaces path's contents so that a reader, or a crash, sees the old table or the new
+// one and never a torn one.
+bool ReplaceFile(const std::string& path, const std::string& text) {
+  const std::string temporary = path + ".new";
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0)
+    return false;
+  std::size_t done = 0;
+  bool ok = true;
+  while (ok && done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR)
+      continue;
+    ok = n > 0;
+    if (ok)
+      done += static_cast<std::size_t>(n);
+  }
+  ok = ::close(fd) == 0 && ok;
+  ok = ok && ::rename(temporary.c_str(), path.c_str()) == 0;
+  if (!ok)
+    ::unlink(temporary.c_str());
+  return ok;
+}
+
+class FileLock {
+ public:
+  explicit FileLock(const std::string& path)
+      : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+    while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0) {
+      if (errno != EINTR) {
+        ::close(fd_);
+        fd_ = -1;
+      }
+    }
+  }
+  ~FileLock() {
+    if (fd_ >= 0)
+      ::close(fd_);
+  }
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  bool Held() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+ProcessIdentity ProcessIdentity::Current() {
+  const pid_t pid = ::getpid();
+  return {pid, StartTime(pid)};
+}
+
+bool ProcessIdentity::Alive() const {
+  return pid > 0 && StartTime(pid) == started && started;
+}
+
+LineRecord* LineTable::Find(HRASCONN handle) {
+  auto it = std::find_if(lines.begin(), lines.end(),
+                         [&](const LineRecord& r) { return r.handle == handle; });
+  return it == lines.end() ? nullptr : &*it;
+}
+
+void LineTable::Remove(HRASCONN handle) {
+  std::erase_if(lines, [&](const LineRecord& r) { return r.handle == handle; });
+}
+
+HRASCONN LineTable::AllocateHandle() {
+  if (nextHandle == 0 || nextHandle > kHandleLimit)
+    nextHandle = RandomFirstHandle();
+  while (Find(nextHandle))
+    nextHandle = nextHandle % kHandleLimit + 1;
+  const HRASCONN handle = nextHandle;
+  nextHandle = handle % kHandleLimit + 1;
+  return handle;
+}
+
+std::string FormatLineTable(const LineTable& table, const std::string& bootId) {
+  std::ostringstream out;
+  out << kMagic << ' ' << kVersion << ' ' << Escape(bootId) << ' ' << table.nextHandle << '\n';
+  for (const auto& r : table.lines) {
+    out << r.handle << ' ' << static_cast<int>(r.phase) << ' ' << static_cast<DWORD>(r.state) << ' '
+        << r.error << ' ' << r.owner.pid << ' ' << r.owner.started << ' ' << Escape(r.driver) << ' '
+        << Escape(r.deviceType) << ' ' << Escape(r.link) << ' ' << Escape(r.entry) << '\n';
+  }
+  return out.str();
+}
+
+LineTable ParseLineTable(const std::string& text, const std::string& bootId) {
+  LineTable table;
+  std::istringstream lines(text);
+  std::string header;
+  std::getline(lines, header);
+  std::istringstream fields(header);
+  std::string magic, boot;
+  int version = 0;
+  unsigned long long next = 0;
+  if (!(fields >> magic >> version >> boot >> next) || magic != kMagic || version != kVersion) {
+    return table;
+  }
+  table.nextHandle = next <= kHandleLimit ? static_cast<HRASCONN>(next) : 0;
+  std::string storedBoot;
+  // Connections do not survive a restart of the machine.
+  if (!Unescape(boot, storedBoot) || storedBoot != bootId)
+    return table;
+  std::string line;
+  while (std::getline(lines, line)) {
+    LineRecord record;
+    if (ParseRecord(line, record) && !table.Find(record.handle)) {
+      table.lines.push_back(std::move(record));
+    }
+  }
+  return table;
+}
+
+std::string LineStoreDirectory() {
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/') {
+    const std::string path = std::string(runtime) + "/nimbrel";
+    if (PrivateDirectory(path))
+      return path;
+  }
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string base = tmp && *tmp == '/' ? tmp : "/tmp";
+  const std::string path = base + "/nimbrel-" + std::to_string(::geteuid());
+  return PrivateDirectory(path) ? path : "";
+}
+
+DWORD UpdateLineTable(const std::function<void(LineTable&)>& change) {
+  const std::string directory = LineStoreDirectory();
+  if (directory.empty())
+    return ERROR_ACCESS_DENIED;
+  FileLock lock(directory + "/lines.lock");
+  if (!lock.Held())
+    return ERROR_ACCESS_DENIED;
+  const std::string path = directory + "/lines";
+  const std::string bootId = BootId();
+  const std::string before = ReadSmallFile(path);
+  LineTable table = ParseLineTable(before, bootId);
+  change(table);
+  const std::string after = FormatLineTable(table, bootId);
+  if (after != before && !ReplaceFile(path, after))
+    return ERROR_ACCESS_DENIED;
+  return ERROR_SUCCESS;
+}
+
+}  // namespace platform::ras

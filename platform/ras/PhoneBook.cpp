@@ -1,0 +1,174 @@
+#include "platform/ras/PhoneBook.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+#include "platform/Module.h"
+#include "platform/ras/PhoneBookFile.h"
+#include "platform/ras/RasErrors.h"
+
+namespace platform::ras {
+
+namespace {
+
+char LowerAscii(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+struct PathOverride {
+  std::mutex mutex;
+  std::string path;
+  bool create = false;
+};
+
+PathOverride& Override() {
+  static PathOverride instance;
+  return instance;
+}
+
+std::string ExecutableDirectory() {
+  const std::string exe = ExecutableFileName();
+  return exe.empty() ? exe : std::filesystem::path(exe).parent_path().string();
+}
+
+std::string ConfigDirectory() {
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/')
+    return xdg;
+  const char* home = std::getenv("HOME");
+  return std::string(home && *home ? home : "/tmp") + "/.config";
+}
+
+bool WriteAll(int fd, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Writes the initial phone book under a temporary name and links it into place, so a
+// reader never sees a half-written file and two first uses at once do not clobber
+// each other: the second link fails with EEXIST and the first file stays.
+bool CreateInitialPhoneBook(const std::string& path) {
+  std::error_code error;
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+  const std::string temporary = path + ".new-" + std::to_string(::getpid());
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0)
+    return false;
+  const bool written = WriteAll(fd, InitialPhoneBookText()) && ::fsync(fd) == 0;
+  ::close(fd);
+  const bool linked = written && (::link(temporary.c_str(), path.c_str()) == 0 || errno == EEXIST);
+  ::unlink(temporary.c_str());
+  return linked;
+}
+
+}  // namespace
+
+bool SameName(const std::string& a, const std::string& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
+}
+
+std::optional<std::string> PhoneBookEntry::Find(const std::string& key) const {
+  for (const auto& [name, value] : values) {
+    if (SameName(name, key))
+      return value;
+  }
+  return std::nullopt;
+}
+
+std::string PhoneBookEntry::Value(const std::string& key, const std::string& fallback) const {
+  return Find(key).value_or(fallback);
+}
+
+const PhoneBookEntry* PhoneBook::Find(const std::string& entryName) const {
+  for (const auto& entry : entries) {
+    if (SameName(entry.name, entryName))
+      return &entry;
+  }
+  return nullptr;
+}
+
+std::string DefaultPhoneBookPath() {
+  const std::string exeDir = ExecutableDirectory();
+  if (!exeDir.empty() && ::access(exeDir.c_str(), W_OK) == 0)
+    return exeDir + "/rasphone.pbk";
+  return ConfigDirectory() + "/nimbrel/rasphone.pbk";
+}
+
+void SetPhoneBookPath(const std::string& path, bool createIfMissing) {
+  std::lock_guard lock(Override().mutex);
+  Override().path = path;
+  Override().create = createIfMissing;
+}
+
+std::string PhoneBookPath() {
+  {
+    std::lock_guard lock(Override().mutex);
+    if (!Override().path.empty())
+      return Override().path;
+  }
+  return DefaultPhoneBookPath();
+}
+
+std::string InitialPhoneBookText() {
+  return "; Nimbrel phone book: one section per entry, in the format of the Windows RAS\n"
+         "; phone book. \"Driver\" names the line driver; the other keys are the driver's.\n"
+         "; See docs/architecture.md for the keys of the simulated modem.\n"
+         "\n"
+         "[Simulated Line]\n"
+         "Driver=simulated-modem\n"
+         "PhoneNumber=555-0100\n"
+         "Outcome=connect\n"
+         "Delay=300\n";
+}
+
+DWORD LoadPhoneBook(const char* path, PhoneBook& book) {
+  std::string file;
+  bool createIfMissing = false;
+  if (path && *path) {
+    file = path;
+  } else {
+    std::lock_guard lock(Override().mutex);
+    file = Override().path;
+    createIfMissing = Override().create;
+  }
+  if (file.empty()) {
+    file = DefaultPhoneBookPath();
+    createIfMissing = true;
+  }
+  struct stat info {};
+  if (::stat(file.c_str(), &info) != 0) {
+    if (errno != ENOENT || !createIfMissing || !CreateInitialPhoneBook(file)) {
+      return ERROR_CANNOT_OPEN_PHONEBOOK;
+    }
+  } else if (!S_ISREG(info.st_mode)) {
+    return ERROR_CANNOT_OPEN_PHONEBOOK;
+  }
+  std::ifstream in(file, std::ios::binary);
+  if (!in)
+    return ERROR_CANNOT_OPEN_PHONEBOOK;
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad())
+    return ERROR_CANNOT_LOAD_PHONEBOOK;
+  book = ParsePhoneBook(text.str());
+  return ERROR_SUCCESS;
+}
+
+}  // namespace platform::ras

@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "platform/ras/SimulatedModem.h"
+#include "platform/ras/tests/RasTestSupport.h"
+
+namespace platform::ras {
+namespace {
+
+using testing::LineFixture;
+using testing::NotifierEvent;
+using testing::NotifierLog;
+
+std::vector<RASCONNSTATE> States(const std::vector<NotifierEvent>& events) {
+  std::vector<RASCONNSTATE> states;
+  for (const auto& e : events)
+    states.push_back(e.state);
+  return states;
+}
+
+const std::vector<RASCONNSTATE> kFullDial{RASCS_OpenPort,
+                                          RASCS_PortOpened,
+                                          RASCS_ConnectDevice,
+                                          RASCS_DeviceConnected,
+                                          RASCS_AllDevicesConnected,
+                                          RASCS_Authenticate,
+                                          RASCS_Authenticated,
+                                          RASCS_Connected};
+
+class DialTest : public LineFixture {
+ protected:
+  HRASCONN Dial(const std::string& entry, const std::string& user = "",
+                const std::string& password = "") {
+    const RASDIALPARAMSA params = Params(entry, user, password);
+    HRASCONN handle = 0;
+    EXPECT_EQ(RasDialA(nullptr, nullptr, &params, 0, &NotifierLog::Notifier, &handle),
+              ERROR_SUCCESS);
+    EXPECT_NE(handle, 0u);
+    return handle;
+  }
+};
+
+TEST_F(DialTest, WalksTheStatesOfARealDialOnAThreadOfItsOwnAndConnects) {
+  WritePhoneBook(Entry("Office"));
+  const HRASCONN handle = Dial("office");
+  const auto events = NotifierLog::Instance().WaitForDialEnd();
+
+  EXPECT_EQ(States(events), kFullDial);
+  for (const auto& e : events) {
+    EXPECT_EQ(e.message, WM_RASDIALEVENT);
+    EXPECT_EQ(e.error, 0u);
+    EXPECT_NE(e.thread, std::this_thread::get_id());
+  }
+
+  RASCONNSTATUSA status;
+  ASSERT_EQ(Status(handle, status), ERROR_SUCCESS);
+  EXPECT_EQ(status.rasconnstate, RASCS_Connected);
+  EXPECT_EQ(status.dwError, 0u);
+  EXPECT_STREQ(status.szDeviceType, "modem");
+
+  const auto connections = Connections();
+  ASSERT_EQ(connections.size(), 1u);
+  EXPECT_EQ(connections[0].hrasconn, handle);
+  EXPECT_STREQ(connections[0].szEntryName, "Office");
+}
+
+struct FailureCase {
+  std::string settings;
+  std::string user, password;
+  RASCONNSTATE failingState;
+  DWORD error;
+  friend void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.error << " " << c.user << "/" << c.password;
+  }
+};
+
+class DialFailureTest : public DialTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(DialFailureTest, EndsInTheErrorOfTheOutcomeAtItsState) {
+  const FailureCase& c = GetParam();
+  WritePhoneBook(Entry("Office", c.settings));
+  const HRASCONN handle = Dial("Office", c.user, c.password);
+  const auto events = NotifierLog::Instance().WaitForDialEnd();
+
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back().state, c.failingState);
+  EXPECT_EQ(events.back().error, c.error);
+  EXPECT_EQ(std::count_if(events.begin(), events.end(), [](auto& e) { return e.error != 0; }), 1);
+  EXPECT_NE(RasErrorMessage(c.error), nullptr);
+
+  // A failed dial keeps its line, as on Windows, until it is hung up.
+  RASCONNSTATUSA status;
+  ASSERT_EQ(Status(handle, status), ERROR_SUCCESS);
+  EXPECT_EQ(status.dwError, c.error);
+  EXPECT_TRUE(Connections().empty());
+  const RASDIALPARAMSA params = Params("Office");
+  HRASCONN second = 0;
+  EXPECT_EQ(RasDialA(nullptr, nullptr, &params, 0, nullptr, &second), ERROR_PORT_ALREADY_OPEN);
+  EXPECT_EQ(RasHangUpA(handle), ERROR_SUCCESS);
+  EXPECT_EQ(Status(handle, status), ERROR_INVALID_HANDLE);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, DialFailureTest,
+    ::testing::Values(FailureCase{"Outcome=busy\n", "", "", RASCS_ConnectDevice, ERROR_LINE_BUSY},
+                      FailureCase{"Outcome=No-Answer\n", "", "", RASCS_ConnectDevice,
+                                  ERROR_NO_ANSWER},
+                      FailureCase{"UserName=ann\nPassword=secret\n", "ann", "wrong",
+                                  RASCS_Authenticate, ERROR_AUTHENTICATION_FAILURE},
+                      FailureCase{"UserName=ann\nPassword=secret\n", "Ann", "secret",
+                                  RASCS_Authenticate, ERROR_AUTHENTICATION_FAILURE},
+                      FailureCase{"Password=secret\n", "", "", RASCS_Authenticate,
+                                  ERROR_AUTHENTICATION_FAILURE}));
+
+TEST_F(DialTest, MatchingCredentialsConnect) {
+  WritePhoneBook(Entry("Office", "UserName=ann\nPassword=secret\n"));
+  Dial("Office", "ann", "secret");
+  EXPECT_EQ(States(NotifierLog::Instance().WaitForDialEnd()), kFullDial);
+}
+
+TEST_F(DialTest, ASecondDialOfAnOpenEntryFailsWithPortAlreadyOpen) {
+  WritePhoneBook(Entry("Office", "DelayConnectDevice=60000\n") + Entry("Home"));
+  const HRASCONN first = Dial("Office");
+  NotifierLog::Instance().WaitFor([](auto& e) { return e.state == RASCS_ConnectDevice; });
+
+  const RASDIALPARAMSA params = Params("OFFICE");
+  HRASCONN second = 0;
+  EXPECT_EQ(RasDialA(nullptr, nullptr, &params, 0, &NotifierLog::Notifier, &second),
+            ERROR_PORT_ALREADY_OPEN);
+  // Another entry has a line of its own.
+  const HRASCONN other = Dial("Home");
+  EXPECT_NE(other, first);
+
+  // Hanging up mid-dial ends it at once and frees the line.
+  EXPECT_EQ(RasHangUpA(first), ERROR_SUCCESS);
+  RASCONNSTATUSA status;
+  EXPECT_EQ(Status(first, status), ERROR_INVALID_HANDLE);
+  EXPECT_NE(Dial("Office"), 0u);
+}
+
+TEST_F(DialTest, AfterHangUpTheStatusQueryAnswersInvalidHandle) {
+  WritePhoneBook(Entry("Office"));
+  const HRASCONN handle = Dial("Office");
+  NotifierLog::Instance().WaitForDialEnd();
+  EXPECT_EQ(RasHangUpA(handle), ERROR_SUCCESS);
+  RASCONNSTATUSA status;
+  EXPECT_EQ(Status(handle, status), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(RasHangUpA(handle), ERROR_INVALID_HANDLE);
+  EXPECT_TRUE(Connections().empty());
+}
+
+TEST_F(DialTest, ALineThatDropsTellsItsNotifierAndLeavesTheEnumeration) {
+  WritePhoneBook(Entry("Office", "DropAfter=0.05\n"));
+  const HRASCONN handle = Dial("Office");
+  const auto events =
+      NotifierLog::Instance().WaitFor([](auto& e) { return e.state == RASCS_Disconnected; });
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back().state, RASCS_Disconnected);
+  EXPECT_EQ(events.back().error, 0u);
+  EXPECT_EQ(events[events.size() - 2].state, RASCS_Connected);
+
+  EXPECT_TRUE(Connections().empty());
+  RASCONNSTATUSA status;
+  ASSERT_EQ(Status(handle, status), ERROR_SUCCESS);
+  EXPECT_EQ(status.rasconnstate, RASCS_Disconnected);
+  EXPECT_EQ(status.dwError, ERROR_PORT_DISCONNECTED);
+  // The entry can be dialed again at once.
+  Dial("Office");
+  EXPECT_EQ(Status(handle, status), ERROR_INVALID_HANDLE);
+}
+
+struct RefusalCase {
+  std::string phoneBook;
+  std::string entry;
+  DWORD error;
+  friend void PrintTo(const RefusalCase& c, std::ostream* os) {
+    std::string text = c.phoneBook;
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    *os << c.error << " " << text;
+  }
+};
+
+class DialRefusalTest : public DialTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(DialRefusalTest, FailsAtOnceWithoutAHandle) {
+  WritePhoneBook(GetParam().phoneBook);
+  const RASDIALPARAMSA params = Params(GetParam().entry);
+  HRASCONN handle = 77;
+  EXPECT_EQ(RasDialA(nullptr, nullptr, &params, 0, &NotifierLog::Notifier, &handle),
+            GetParam().error);
+  EXPECT_EQ(handle, 0u);
+  EXPECT_TRUE(Connections().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BadEntries, DialRefusalTest,
+    ::testing::Values(
+        RefusalCase{"[Office]\nDelay=1\n", "Home", ERROR_CANNOT_FIND_PHONEBOOK_ENTRY},
+        RefusalCase{"[Office]\nDriver=pppd-on-mars\n", "Office", ERROR_DEVICETYPE_DOES_NOT_EXIST},
+        RefusalCase{"[Office]\nOutcome=maybe\n", "Office", ERROR_CORRUPT_PHONEBOOK},
+        RefusalCase{"[Office]\nDelay=-5\n", "Office", ERROR_CORRUPT_PHONEBOOK},
+        RefusalCase{"[Office]\nDelayAuthenticate=soon\n", "Office", ERROR_CORRUPT_PHONEBOOK},
+        RefusalCase{"[Office]\nDropAfter=1e400\n", "Office", ERROR_CORRUPT_PHONEBOOK}));
+
+TEST_F(DialTest, RejectsParametersOutsideTheWindowsContract) {
+  WritePhoneBook(Entry("Office"));
+  RASDIALPARAMSA params = Params("Office");
+  HRASCONN handle = 0;
+  EXPECT_EQ(RasDialA(nullptr, nullptr, &params, 1, &NotifierLog::Notifier, &handle),
+            ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(RasDialA(nullptr, nullptr, &params, 0, &NotifierLog::Notifier, nullptr),
+            ERROR_INVALID_PARAMETER);
+  params.dwSize = 1048;
+  EXPECT_EQ(RasDialA(nullptr, nullptr, &params, 0, &NotifierLog::Notifier, &handle),
+            ERROR_INVALID_SIZE);
+  // An entry name filling its whole field without a NUL is read no further than the field.
+  std::fill(std::begin(params.szEntryName), std::end(params.szEntryName), 'x');
+  params.dwSize = sizeof(params);
+  EXPECT_EQ(RasDialA(nullptr, nullptr, &params, 0, &NotifierLog::Notifier, &handle),
+            ERROR_CANNOT_FIND_PHONEBOOK_ENTRY);
+  RASCONNSTATUSA status{};
+  status.dwSize = 156;
+  EXPECT_EQ(RasGetConnectStatusA(1, &status), ERROR_INVALID_SIZE);
+  EXPECT_EQ(RasHangUpA(0), ERROR_INVALID_HANDLE);
+}
+
+TEST(RasErrorStrings, KnowsTheLineErrorsAndRefusesOthers) {
+  char text[256];
+  ASSERT_EQ(RasGetErrorStringA(ERROR_LINE_BUSY, text, sizeof(text)), ERROR_SUCCESS);
+  EXPECT_STREQ(text, "The line is busy.");
+  ASSERT_EQ(RasGetErrorStringA(ERROR_PORT_ALREADY_OPEN, text, sizeof(text)), ERROR_SUCCESS);
+  EXPECT_STREQ(text, "The port is already open.");
+  EXPECT_EQ(RasGetErrorStringA(599, text, sizeof(text)), ERROR_INVALID_PARAMETER);
+  char tiny[5];
+  EXPECT_EQ(RasGetErrorStringA(ERROR_LINE_BUSY, tiny, sizeof(tiny)), ERROR_INSUFFICIENT_BUFFER);
+  EXPECT_EQ(SystemMessageText(ERROR_INVALID_HANDLE), "The handle is invalid.");
+  EXPECT_EQ(SystemMessageText(599), "");
+}
+
+}  // namespace
+}  // namespace platform::ras

@@ -1,0 +1,173 @@
+// What tests of the line service and its callers share: a private phone book and
+// runtime directory per test, and a notifier that records what it is told.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/ras/PhoneBook.h"
+#include "platform/ras/Ras.h"
+#include "platform/ras/RasErrors.h"
+
+namespace platform::ras::testing {
+
+// Generous: the dials themselves take a few dozen milliseconds, but a loaded machine or a
+// sanitizer build may stall a thread for a long time.
+inline constexpr std::chrono::seconds kPatience{30};
+
+// Events recorded on the line service's threads, waited for on the test's thread.
+template <typename Event>
+class EventLog {
+ public:
+  void Add(Event event) {
+    {
+      std::lock_guard lock(mutex_);
+      events_.push_back(std::move(event));
+    }
+    changed_.notify_all();
+  }
+
+  void Clear() {
+    std::lock_guard lock(mutex_);
+    events_.clear();
+  }
+
+  // Waits until an event satisfies done; all events so far, or what came before the
+  // patience ran out.
+  template <typename Done>
+  std::vector<Event> WaitFor(Done done) {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, kPatience,
+                      [&] { return std::any_of(events_.begin(), events_.end(), done); });
+    return events_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<Event> events_;
+};
+
+struct NotifierEvent {
+  UINT message;
+  RASCONNSTATE state;
+  DWORD error;
+  std::thread::id thread;
+};
+
+// One recorder per process: a type-0 notifier carries no context.
+class NotifierLog : public EventLog<NotifierEvent> {
+ public:
+  static NotifierLog& Instance() {
+    static NotifierLog log;
+    return log;
+  }
+
+  static void Notifier(UINT message, RASCONNSTATE state, DWORD error) {
+    Instance().Add({message, state, error, std::this_thread::get_id()});
+  }
+
+  // Waits for the end of a dial: connected, or an error.
+  std::vector<NotifierEvent> WaitForDialEnd() {
+    return WaitFor(
+        [](const NotifierEvent& e) { return e.error != 0 || e.state == RASCS_Connected; });
+  }
+};
+
+// A folder of the test's own, removed with everything in it at the end.
+class TemporaryDirectory {
+ public:
+  TemporaryDirectory() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "nimbrel-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+      throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+  }
+  ~TemporaryDirectory() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TemporaryDirectory(const TemporaryDirectory&) = delete;
+  TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// A private folder holding the phone book and the runtime directory of the test, so
+// tests running side by side never see each other's lines.
+class LineFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directory(dir_ / "run");
+    setenv("XDG_RUNTIME_DIR", (dir_ / "run").c_str(), 1);
+    phoneBook_ = (dir_ / "rasphone.pbk").string();
+    SetPhoneBookPath(phoneBook_);
+    NotifierLog::Instance().Clear();
+  }
+
+  void TearDown() override {
+    HangUpEverything();
+    SetPhoneBookPath("");
+  }
+
+  void WritePhoneBook(const std::string& text) {
+    std::ofstream(phoneBook_, std::ios::binary | std::ios::trunc) << text;
+  }
+
+  // A section of the simulated modem that dials fast; extra holds further key lines.
+  static std::string Entry(const std::string& name, const std::string& extra = "") {
+    return "[" + name + "]\nDriver=simulated-modem\nPhoneNumber=555-0100\nDelay=2\n" + extra;
+  }
+
+  static RASDIALPARAMSA Params(const std::string& entry, const std::string& user = "",
+                               const std::string& password = "") {
+    RASDIALPARAMSA params{};
+    params.dwSize = sizeof(params);
+    entry.copy(params.szEntryName, RAS_MaxEntryName);
+    user.copy(params.szUserName, UNLEN);
+    password.copy(params.szPassword, PWLEN);
+    return params;
+  }
+
+  static std::vector<RASCONNA> Connections() {
+    std::vector<RASCONNA> buffer(16);
+    buffer[0].dwSize = sizeof(RASCONNA);
+    DWORD cb = static_cast<DWORD>(buffer.size() * sizeof(RASCONNA));
+    DWORD count = 0;
+    EXPECT_EQ(RasEnumConnectionsA(buffer.data(), &cb, &count), ERROR_SUCCESS);
+    buffer.resize(count);
+    return buffer;
+  }
+
+  static DWORD Status(HRASCONN handle, RASCONNSTATUSA& status) {
+    status = {};
+    status.dwSize = sizeof(status);
+    return RasGetConnectStatusA(handle, &status);
+  }
+
+  static void HangUpEverything() {
+    for (const auto& c : Connections())
+      RasHangUpA(c.hrasconn);
+  }
+
+  TemporaryDirectory temporary_;
+  const std::filesystem::path& dir_ = temporary_.path();
+  std::string phoneBook_;
+};
+
+}  // namespace platform::ras::testing
