@@ -6,6 +6,7 @@
 #include "base/Exceptions.h"
 #include "exp/EvalLimits.h"
 #include "exp/tests/EngineFixture.h"
+#include "platform/CodePage.h"
 
 namespace expr::testing {
 namespace {
@@ -252,6 +253,20 @@ TEST_F(LibraryTest, MathErrorsPassToTheCaller) {
     ASSERT_TRUE(node) << text;
     EXPECT_THROW(node->Evaluate(-1), base::EMathError) << text;
   }
+}
+
+TEST_F(LibraryTest, SubSNeverSplitsADoubleByteCharacter) {
+  ASSERT_TRUE(platform::SetSystemCodePage("GBK"));
+  auto gbk = [](const char* utf8) { return platform::FromUtf8(utf8).value_or("?"); };
+  std::string fromTrail = EvalText(gbk("SubS('a中b', 3, 2)"));
+  std::string cutLead = EvalText(gbk("SubS('a中b', 2, 1)"));
+  std::string bytes = EvalText(gbk("$('a中b', 2, 1)"));
+  std::string whole = gbk("中");
+  platform::SetSystemCodePage("");
+  EXPECT_EQ(fromTrail, whole);
+  EXPECT_EQ(cutLead, "");
+  EXPECT_EQ(bytes, whole.substr(0, 1));
+  EXPECT_EQ(EvalText("SubS('a中b', 3, 3)"), "中");
 }
 
 TEST_F(LibraryTest, NumericFunctionsRefuseTextArguments) {
