@@ -5,9 +5,11 @@
 
 #include "base/Exceptions.h"
 #include "exp/OrvExp.h"
+#include "ipc/MailSlotNotify.h"
 #include "ipc/Notifier.h"
 #include "ipc/NotifyAnswers.h"
 #include "ipc/Units.h"
+#include "ipc/tests/BusTestSupport.h"
 
 namespace ipc {
 namespace {
@@ -82,6 +84,7 @@ void SetHandled(TCustomNotify&, TNotifyPacket&, bool& handled) {
 }
 
 TEST_F(Answers, RunAfterAHandlerThatSetHandledWithTheIPCVariables) {
+  ASSERT_NE(dynamic_cast<TAnswerList*>(notifier_->Answers()), nullptr);
   notifier_->AddHandler(TNotifyPacketEvent::Of<&SetHandled>());
   List().AddAnswer("copy", "Assign('seen', IPC_MSG + '/' + IPC_Sender)");
   Receive("hello");
@@ -188,6 +191,27 @@ TEST_F(Answers, AnswersMayChangeTheListWhileItRuns) {
   EXPECT_EQ(List().Name(0), "new");
   Receive("y");
   EXPECT_EQ(Eval("new"), "ran");
+}
+
+void Ignore(TCustomNotify&, TNotifyPacket&, bool&) {}
+
+// The whole road on the loopback bus: an answer added by an expression sees a datagram
+// that another expression sent.
+TEST(AnswersOnTheBus, AnAnswerSeesANotificationSentByAnExpression) {
+  StartUnits();
+  dynamic_cast<TMailSlotNotify&>(GlobalNotifier()).SetMailBox(testing::FreeMailBox("A"));
+  RegisterNotifyHandler(TNotifyPacketEvent::Of<&Ignore>());
+  auto run = [](const char* text) {
+    expr::TExpressionPtr node = expr::CompileExp(text);
+    if (node)
+      node->Evaluate(-1);
+    return node ? node->AsString() : std::string("<no tree>");
+  };
+  EXPECT_EQ(run("IPC_AddAnswer('echo', 'Assign(''got'', IPC_MSG)')"), "Yes");
+  EXPECT_EQ(run("IPC_Send(4138, 'over the bus')"), "Yes");
+  EXPECT_TRUE(testing::WaitUntil([&] { return run("got") == "over the bus"; }));
+  UnregisterNotifyHandler(TNotifyPacketEvent::Of<&Ignore>());
+  EndUnits();
 }
 
 }  // namespace
