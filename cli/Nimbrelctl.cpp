@@ -29,6 +29,7 @@ constexpr std::array kCommands{
     Command{"send", ipc::RunSendCommand, "send CODE [TEXT] [--to NAME] [--mailbox NAME]"},
     Command{"listen", ipc::RunListenCommand,
             "listen [--count N] [--timeout SECONDS] [--mailbox NAME]"},
+    Command{"eval", RunEvalCommand, "eval EXPRESSION..."},
 };
 
 // Options that may stand before the command word; they belong to the command.

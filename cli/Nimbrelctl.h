@@ -28,5 +28,7 @@ int RunDisconnectCommand(const std::vector<std::string>& args, std::ostream& out
                          std::ostream& err);
 // packet encode [options] | packet decode HEX
 int RunPacketCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// eval EXPRESSION...: each expression evaluated in turn with the whole function library
+int RunEvalCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace cli

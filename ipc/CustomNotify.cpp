@@ -2,7 +2,11 @@
 
 #include <exception>
 
+#include "ipc/NotifyAnswers.h"
+
 namespace ipc {
+
+TCustomNotify::TCustomNotify() : answers_(std::make_unique<TAnswerList>()) {}
 
 TCustomNotify::~TCustomNotify() {
   answers_.reset();

@@ -29,7 +29,8 @@ class TNotifyAnswers {
 class TCustomNotify : public base::TPersistent {
   NIMBREL_CLASS(TCustomNotify, base::TPersistent)
 
-  TCustomNotify() = default;
+  // Starts with an empty answer list (ipc/NotifyAnswers.h).
+  TCustomNotify();
   // Frees the answers, then removes the handlers, first one first.
   ~TCustomNotify() override;
 

@@ -2,6 +2,8 @@
 
 #include "base/ClassRegistry.h"
 #include "base/Units.h"
+#include "exp/OrvExp.h"
+#include "ipc/BusFunctions.h"
 #include "ipc/IpcTexts.h"
 #include "ipc/Notifier.h"
 #include "ipc/NotifyPacket.h"
@@ -19,12 +21,14 @@ void StartUnits() {
   base::StartUnits();
   RegisterIpcTexts();
   base::RegisterObjectClasses({&TNotifyPacket::StaticClass()});
+  RegisterBusFunctions();
 }
 
 void EndUnits() {
   if (!unit.End())
     return;
   FreeGlobalNotifier();
+  expr::EndUnits();
   base::UnregisterObjectClasses({&TNotifyPacket::StaticClass()});
   UnregisterIpcTexts();
   base::EndUnits();
