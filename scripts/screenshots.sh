@@ -4,7 +4,7 @@
 # runs with its bus inside the process; nothing leaves the machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh xvfb
+bash scripts/deps.sh xvfb fonts-wqy-microhei
 cmake -S . -B build -G Ninja
 cmake --build build --target nimbrel_screenshots
 

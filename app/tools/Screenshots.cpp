@@ -20,6 +20,7 @@
 #include "cipher/PasswordCipher.h"
 #include "platform/ras/PhoneBook.h"
 #include "ui/ComCtrls.h"
+#include "ui/langfile/LocaleId.h"
 
 namespace {
 
@@ -113,6 +114,23 @@ int main(int argc, char** argv) {
     Save(server, dir + "page-logs.png");
     server.close();
     client.close();
+  }
+  {
+    // The same server in Chinese, as a copy on a Chinese desktop starts.
+    ui::SetSystemDefaultLangId(2052);
+    app::TAgentEnvironment environment;
+    environment.Bus = serverBus.get();
+    environment.SettingsFile = (work / "server.ini").string();
+    environment.LogDir = work.string() + "/";
+    app::TAgentMainform chinese(std::move(environment));
+    chinese.move(40, 40);
+    chinese.show();
+    Pump(300);
+    const QString dir = QString::fromStdString(out.string()) + QLatin1Char('/');
+    Save(chinese, dir + "window-chinese.png");
+    chinese.PageControl1->setCurrentIndex(1);
+    Save(chinese, dir + "page-options-chinese.png");
+    chinese.close();
   }
   std::filesystem::remove_all(work);
   app::EndUnits();
