@@ -14,16 +14,17 @@ trap 'rm -rf "$work"' EXIT
 # fresh and the build folder stays untouched.
 cp build/app/nimbrel_startup_bench build/app/minimal_window_bench "$work/"
 
-measure() {  # program -> "milliseconds KiB" per run
-  for _ in $(seq "$runs"); do
-    start=$(date +%s.%N)
-    "$work/$1" 2>/dev/null | awk -v start="$start" '{ printf "%.2f %d\n", ($(NF-1) - start) * 1000, $NF }'
-  done
+measure() {  # program -> "milliseconds KiB"
+  start=$(date +%s.%N)
+  "$work/$1" 2>/dev/null | awk -v start="$start" '{ printf "%.2f %d\n", ($(NF-1) - start) * 1000, $NF }'
 }
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-measure nimbrel_startup_bench > "$work/agent.txt"
-measure minimal_window_bench > "$work/minimal.txt"
+# Interleaved, so that both see the same load of the shared machine.
+for _ in $(seq "$runs"); do
+  measure nimbrel_startup_bench >> "$work/agent.txt"
+  measure minimal_window_bench >> "$work/minimal.txt"
+done
 agent_ms=$(cut -d' ' -f1 "$work/agent.txt" | median)
 agent_kib=$(cut -d' ' -f2 "$work/agent.txt" | median)
 minimal_ms=$(cut -d' ' -f1 "$work/minimal.txt" | median)
