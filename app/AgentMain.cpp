@@ -1,10 +1,12 @@
 #include "app/AgentMain.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QPainterPath>
 #include <QRegion>
+#include <QScreen>
 #include <QWindow>
 
 #include "app/Application.h"
@@ -66,6 +68,8 @@ TAgentMainform::TAgentMainform(TAgentEnvironment environment, QWidget* parent)
     panel->OnMouseDown = [this](QObject*, ui::TMouseButton, ui::TShiftState, int, int) {
       GradientPanel1MouseDown();
     };
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - rect().center());
   Loaded();
   FormCreate();
 }

@@ -6,6 +6,7 @@
 
 #include "app/LocalText.h"
 #include "app/core/RasHelpers.h"
+#include "app/core/UsageLog.h"
 #include "app/tests/AgentTestSupport.h"
 #include "ui/ComCtrls.h"
 #include "ui/ExtCtrls.h"
@@ -271,6 +272,23 @@ TEST_F(SessionTest, DialErrorReachesEveryCopyAndTheServerKeepsTheLineUntilAskedT
   Settle();
   EXPECT_EQ(Form("SERVER").Connection(), 0u);
   EXPECT_TRUE(Shows("PC1", "Off"));
+}
+
+TEST_F(SessionTest, LineThatDropsByItselfIsShownDownEverywhereAndLogged) {
+  WritePhoneBook(Entry("Office", "DropAfter=1\n"));
+  StartServerAndClient();
+  ConnectFrom("PC1");
+  ASSERT_TRUE(WaitUntil([&] { return !Form("SERVER").SessionUp() && !Form("PC1").SessionUp(); }));
+  ASSERT_EQ(Packets(NM_DISCONNECTED).size(), 1u);
+  EXPECT_EQ(Packets(NM_DISCONNECTED)[0].MSG, "");
+  EXPECT_EQ(Form("SERVER").Connection(), 0u);
+  EXPECT_TRUE(Shows("PC1", "Off"));
+  std::vector<core::TSessionRow> rows;
+  ASSERT_TRUE(core::ReadLogFile((Folder("SERVER") / "M200312.log").string(), rows));
+  EXPECT_EQ(rows.size(), 1u);
+  // The server takes the next request as a new dial.
+  ConnectFrom("PC1");
+  EXPECT_NE(Form("SERVER").Connection(), 0u);
 }
 
 TEST_F(SessionTest, UnknownCodesOnlyClearTheError) {

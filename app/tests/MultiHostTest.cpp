@@ -216,7 +216,8 @@ TEST_F(AgentLan, NimbrelctlBringsTheServersLineUpAndDownAndEveryCopyFollows) {
   StartNimbrel("pc2", "[Configuration]\nAsServer=0\nEntry=-1\n");
   for (const char* host : {"server", "pc1", "pc2"})
     ASSERT_TRUE(WaitForLog(host, "ready\t" + std::string(host)))
-        << host << ":\n" << Slurp(dir_.path() / host / "nimbrel.out");
+        << host << ":\n"
+        << Slurp(dir_.path() / host / "nimbrel.out");
 
   auto [status, output] = Nimbrelctl("connect");
   ASSERT_EQ(status, 0) << output;
