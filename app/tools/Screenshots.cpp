@@ -69,28 +69,29 @@ int main(int argc, char** argv) {
   const auto lan = app::TInProcessLan::Create();
   const auto serverBus = lan->Join("SERVER");
   const auto clientBus = lan->Join("DESK-7");
+  const auto environment = [&](app::TAgentBus& bus, const char* settings, const char* logs) {
+    app::TAgentEnvironment result;
+    result.Bus = &bus;
+    result.SettingsFile = (work / settings).string();
+    result.LogDir = work.string() + "/" + logs;
+    return result;
+  };
+  // Each window shows at the same place, alone, for its pictures.
+  const auto present = [](app::TAgentMainform& form) {
+    form.move(40, 40);
+    form.show();
+    Pump(300);
+  };
+  const QString dir = QString::fromStdString(out.string()) + QLatin1Char('/');
   int exitCode = 0;
   {
-    app::TAgentEnvironment serverEnvironment;
-    serverEnvironment.Bus = serverBus.get();
-    serverEnvironment.SettingsFile = (work / "server.ini").string();
-    serverEnvironment.LogDir = work.string() + "/";
-    app::TAgentMainform server(std::move(serverEnvironment));
-    app::TAgentEnvironment clientEnvironment;
-    clientEnvironment.Bus = clientBus.get();
-    clientEnvironment.SettingsFile = (work / "client.ini").string();
-    clientEnvironment.LogDir = work.string() + "/client-";
-    app::TAgentMainform client(std::move(clientEnvironment));
-    server.move(40, 40);
-    server.show();
-    Pump(300);
-
-    const QString dir = QString::fromStdString(out.string()) + QLatin1Char('/');
+    app::TAgentMainform server(environment(*serverBus, "server.ini", ""));
+    app::TAgentMainform client(environment(*clientBus, "client.ini", "client-"));
+    present(server);
     Save(server, dir + "window-disconnected.png");
     // The requester shows the dial's progress while the line comes up.
-    client.move(40, 40);
-    client.show();
     server.hide();
+    present(client);
     client.ActConnectExecute();
     Pump(450);
     Save(client, dir + "window-connecting.png");
@@ -118,15 +119,8 @@ int main(int argc, char** argv) {
   {
     // The same server in Chinese, as a copy on a Chinese desktop starts.
     ui::SetSystemDefaultLangId(2052);
-    app::TAgentEnvironment environment;
-    environment.Bus = serverBus.get();
-    environment.SettingsFile = (work / "server.ini").string();
-    environment.LogDir = work.string() + "/";
-    app::TAgentMainform chinese(std::move(environment));
-    chinese.move(40, 40);
-    chinese.show();
-    Pump(300);
-    const QString dir = QString::fromStdString(out.string()) + QLatin1Char('/');
+    app::TAgentMainform chinese(environment(*serverBus, "server.ini", ""));
+    present(chinese);
     Save(chinese, dir + "window-chinese.png");
     chinese.PageControl1->setCurrentIndex(1);
     Save(chinese, dir + "page-options-chinese.png");
