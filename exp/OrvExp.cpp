@@ -1,13 +1,24 @@
 #include "exp/OrvExp.h"
 
+#include "base/Units.h"
 #include "exp/BuiltIns.h"
 #include "exp/StringTable.h"
 
 namespace expr {
+namespace {
+
+base::UnitOnce& Unit() {
+  static base::UnitOnce unit;
+  return unit;
+}
+
+}  // namespace
 
 void StartUnits() {
-  if (ExpTranslator())
+  base::StartUnits();
+  if (!Unit().Start())
     return;
+  // The built-in names come from the string table, so it is filled first.
   RegisterExpStrings();
   StartVariables();
   StartTranslator();
@@ -15,8 +26,12 @@ void StartUnits() {
 }
 
 void EndUnits() {
-  EndTranslator();
-  EndVariables();
+  if (Unit().End()) {
+    EndTranslator();
+    EndVariables();
+    UnregisterExpStrings();
+  }
+  base::EndUnits();
 }
 
 }  // namespace expr

@@ -14,7 +14,7 @@ namespace expr {
 // Starts the base units, then creates GlobalVars ("Yes", "No"), the translator and its
 // built-in functions. Idempotent; main thread only.
 void StartUnits();
-// Frees the translator, then GlobalVars.
+// Frees the translator, then GlobalVars, then ends the base units.
 void EndUnits();
 
 }  // namespace expr

@@ -1,7 +1,11 @@
 #include "exp/StringTable.h"
 
 #include <array>
+#include <memory>
 #include <string_view>
+#include <vector>
+
+#include "platform/user32/StringTable.h"
 
 namespace expr {
 namespace {
@@ -27,7 +31,7 @@ constexpr std::array<std::string_view, kFunctionNameCount> kFunctionNames = {
     "ExpandEDS", "ExpressDir", "RegValue",   "Exec",     "Wait",      "Open",    "Hint",
     "ShortCut"};
 
-constexpr std::array<TStringRow, 16> kMessages = {{
+constexpr std::array<TStringRow, 15> kMessages = {{
     {kSidErrorMessages + 0, "编译完成"},
     {kSidErrorMessages + 1, "变量没定义"},
     {kSidErrorMessages + 2, "无效函数名"},
@@ -43,24 +47,36 @@ constexpr std::array<TStringRow, 16> kMessages = {{
     {kSidNoMatchingResult, "函数没有匹配的返回值"},
     {kSidConfirmCaption, "确认"},
     {kSidTooComplex, "表达式太复杂"},
-    {0, ""},
 }};
 
-std::string_view BuiltInText(int id) {
-  if (id >= kSidFunctionNames && id < kSidFunctionNames + kFunctionNameCount)
-    return kFunctionNames[id - kSidFunctionNames];
+std::vector<platform::StringResource> Resources() {
+  std::vector<platform::StringResource> resources;
+  for (int i = 0; i < kFunctionNameCount; ++i)
+    resources.push_back({static_cast<unsigned>(FunctionNameId(i)), kFunctionNames[i]});
   for (const TStringRow& row : kMessages)
-    if (row.Id == id && id != 0)
-      return row.Text;
-  return {};
+    resources.push_back({static_cast<unsigned>(row.Id), row.Text});
+  return resources;
+}
+
+std::unique_ptr<platform::StringTableRegistration>& Registration() {
+  static std::unique_ptr<platform::StringTableRegistration> registration;
+  return registration;
 }
 
 }  // namespace
 
 std::string LoadExpString(int id) {
-  return std::string(BuiltInText(id));
+  return platform::LoadResString(static_cast<unsigned>(id));
 }
 
-void RegisterExpStrings() {}
+void RegisterExpStrings() {
+  if (!Registration())
+    Registration() =
+        std::make_unique<platform::StringTableRegistration>(platform::ThisModule(), Resources());
+}
+
+void UnregisterExpStrings() {
+  Registration().reset();
+}
 
 }  // namespace expr

@@ -18,8 +18,9 @@ constexpr int kSidNoMatchingResult = 65210;
 constexpr int kSidConfirmCaption = 65211;
 constexpr int kSidTooComplex = 65212;
 
-// The text of an identifier: the string table's (so a language file's) text when one is
-// registered, the engine's own text otherwise; empty for an unknown identifier.
+// The text of an identifier as the program's string table holds it (a language switch
+// replaces it there), in the system code page; empty for an unknown identifier or
+// before RegisterExpStrings.
 std::string LoadExpString(int id);
 
 // Identifier of the built-in name at index (0-based, registration order).
@@ -27,7 +28,9 @@ constexpr int FunctionNameId(int index) {
   return kSidFunctionNames + index;
 }
 
-// Registers the engine's texts with the program's string table.
+// Registers the engine's texts with the string table of the module the engine is linked
+// into, and takes them back.
 void RegisterExpStrings();
+void UnregisterExpStrings();
 
 }  // namespace expr

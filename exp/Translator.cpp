@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <memory>
 
+#include "base/Numbers.h"
+#include "base/TextToFloat.h"
 #include "exp/Operators.h"
 #include "exp/Scanner.h"
 #include "exp/StringTable.h"
-#include "exp/TextSupport.h"
+#include "platform/CodePage.h"
 
 namespace expr {
 namespace {
@@ -63,7 +65,7 @@ TExpTranslator::TExpTranslator() {
 TExpTranslator::~TExpTranslator() = default;
 
 void TExpTranslator::SetCharSets() {
-  bool utf8 = CodePageIsUtf8();
+  bool utf8 = platform::SystemCodePage() == "UTF-8";
   for (int c = 0; c < 256; ++c) {
     bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
     // Bytes of multi-byte characters: in a double-byte code page 0xA1..0xFF begin a name;
@@ -200,11 +202,17 @@ TExpressionPtr TExpTranslator::ParseOperand(int last, int& depth) {
       FPosition = end;
       auto node = std::make_unique<TExpression>();
       if (real) {
-        long double value;
+        // Literals are written with a point whatever the settings' decimal separator.
+        static const base::TFormatSettings literals = [] {
+          base::TFormatSettings settings;
+          settings.DecimalSeparator = '.';
+          return settings;
+        }();
+        long double value = 0;
         node->SetDataType(edtReal);
-        node->SetAsReal(TryStrToReal(number, value) ? value : 0);
+        node->SetAsReal(base::TextToFloat(number, value, literals) ? value : 0);
       } else {
-        node->SetAsInteger(StrToInt(number));
+        node->SetAsInteger(base::StrToIntEx(number));
       }
       return node;
     }

@@ -3,9 +3,9 @@
 #include <memory>
 #include <unordered_set>
 
+#include "base/AsciiCase.h"
 #include "base/Exceptions.h"
 #include "exp/StringTable.h"
-#include "exp/TextSupport.h"
 #include "exp/Translator.h"
 
 namespace expr {
@@ -130,7 +130,7 @@ TExpression* TVarList::FindVar(std::string_view name) const {
     if (TExpression* found = g_GlobalVars->FindVar(name.substr(1)))
       return found;
   }
-  int index = IndexOf(UpperAscii(name));
+  int index = IndexOf(base::UpperAscii(name));
   if (index >= 0)
     return FEntries[index].Expression.get();
   if (FInherit && FParent)
@@ -145,7 +145,7 @@ void TVarList::SetVar(std::string_view name, TExpressionPtr expression) {
     return FParent->SetVar(name.substr(1), std::move(expression));
   if (name[0] == '\\' && g_GlobalVars && this != g_GlobalVars.get())
     return g_GlobalVars->SetVar(name.substr(1), std::move(expression));
-  std::string key = UpperAscii(name);
+  std::string key = base::UpperAscii(name);
   int index = IndexOf(key);
   ++g_Generation;
   if (index >= 0) {
