@@ -17,17 +17,11 @@ namespace expr {
 std::array<char, 2> BoolChars = {'N', 'Y'};
 std::array<std::string, 2> BoolStrs = {"No", "Yes"};
 
-bool TExpClassInfo::InheritsFrom(const TExpClassInfo& other) const {
-  for (const TExpClassInfo* info = this; info; info = info->Parent)
-    if (info == &other)
-      return true;
-  return false;
-}
-
-const TExpClassInfo& TExpression::StaticClass() {
-  static const TExpClassInfo info{
-      "TExpression", nullptr, []() -> TExpressionPtr { return std::make_unique<TExpression>(); }};
-  return info;
+TExpressionPtr CreateExpression(const base::ClassInfo& expressionClass) {
+  TExpressionPtr node = base::DowncastOwned<TExpression>(expressionClass.Create());
+  if (!node)
+    throw base::EInvalidOperation(expressionClass.Name() + " is no expression class");
+  return node;
 }
 
 namespace {
@@ -148,7 +142,7 @@ void TExpression::CloneInto(TExpression& copy) const {
 }
 
 TExpressionPtr TExpression::Clone() const {
-  TExpressionPtr copy = ClassType().Create();
+  TExpressionPtr copy = CreateExpression(ClassType());
   CloneInto(*copy);
   return copy;
 }

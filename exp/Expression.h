@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/BaseObject.h"
+
 namespace expr {
 
 enum TExpDataType : std::uint8_t {
@@ -30,29 +32,27 @@ extern std::array<std::string, 2> BoolStrs;
 class TExpression;
 using TExpressionPtr = std::unique_ptr<TExpression>;
 
-// A class reference: what the registry and cloning need to make a node of a class.
-struct TExpClassInfo {
-  const char* Name;
-  const TExpClassInfo* Parent;
-  TExpressionPtr (*Create)();
-  bool InheritsFrom(const TExpClassInfo& other) const;
-};
-using TExpressionClass = const TExpClassInfo*;
+// A class reference: the class information of the object model, whose virtual
+// constructor the registry, cloning and the object reader use.
+using TExpressionClass = const base::ClassInfo*;
 
-// Declares the class reference and the virtual constructor of a node class.
-#define EXP_CLASS(Self)                                     \
- public:                                                    \
-  static const ::expr::TExpClassInfo& StaticClass();        \
-  const ::expr::TExpClassInfo& ClassType() const override { \
-    return StaticClass();                                   \
+// A new node of the class (a TExpression descendant).
+TExpressionPtr CreateExpression(const base::ClassInfo& expressionClass);
+
+// Declares the class reference and the virtual constructor of a node class; the
+// definition goes with the class's code.
+#define EXP_CLASS(Self)                                 \
+ public:                                                \
+  static const ::base::ClassInfo& StaticClass();        \
+  const ::base::ClassInfo& ClassType() const override { \
+    return StaticClass();                               \
   }
 
-#define EXP_CLASS_DEFINE(Self, Parent)                                        \
-  const ::expr::TExpClassInfo& Self::StaticClass() {                          \
-    static const ::expr::TExpClassInfo info{                                  \
-        #Self, &Parent::StaticClass(),                                        \
-        []() -> ::expr::TExpressionPtr { return std::make_unique<Self>(); }}; \
-    return info;                                                              \
+#define EXP_CLASS_DEFINE(Self, Parent)                                 \
+  const ::base::ClassInfo& Self::StaticClass() {                       \
+    static const ::base::ClassInfo info(#Self, &Parent::StaticClass(), \
+                                        ::base::ClassFactory<Self>()); \
+    return info;                                                       \
   }
 
 // Stamp of a node that was never evaluated.
@@ -63,16 +63,15 @@ constexpr std::int32_t NextStamp(std::int32_t s) {
   return s == INT32_MAX ? INT32_MIN : s + 1;
 }
 
-class TExpression {
- public:
+class TExpression : public base::TBaseObject {
+  NIMBREL_CLASS(TExpression, base::TBaseObject)
   TExpression() = default;
-  virtual ~TExpression();
-  TExpression(const TExpression&) = delete;
-  TExpression& operator=(const TExpression&) = delete;
+  ~TExpression() override;
 
-  static const TExpClassInfo& StaticClass();
-  virtual const TExpClassInfo& ClassType() const { return StaticClass(); }
-  const char* ClassName() const { return ClassType().Name; }
+  // "DataType", "Value" (by the type: text, integer or extended real), "FormatExp" and
+  // one "SubExp<n>" per argument position; read arguments are stored with SetArg.
+  void DefineFields(base::FieldMode mode, base::FieldVisitor& visitor) override;
+  void AfterRead(base::TObjReader& reader) override;
 
   // --- the virtual operations, in their order ---
   // Computes the own value from the arguments' current values.
@@ -87,6 +86,7 @@ class TExpression {
   // Takes arg as argument index and returns true; on refusal arg stays with the caller.
   virtual bool AddArg(int index, TExpressionPtr& arg);
   virtual bool IsConstant() const;
+  // The node's own deep copy (hides TBaseObject::Clone, which goes through a stream).
   virtual TExpressionPtr Clone() const;
   virtual void Evaluate(std::int32_t stamp);
 

@@ -43,7 +43,7 @@ TExpressionPtr TFunctionList::CreateFunction(std::string_view name) const {
   const Entry* entry = Find(name);
   if (!entry || !entry->Info.FunctionClass)
     return nullptr;
-  TExpressionPtr node = entry->Info.FunctionClass->Create();
+  TExpressionPtr node = CreateExpression(*entry->Info.FunctionClass);
   if (entry->Info.Definition) {
     if (auto* call = dynamic_cast<TFunction*>(node.get()))
       call->BindDefinition(name, entry->Info.Definition.get());

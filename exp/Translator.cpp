@@ -396,7 +396,7 @@ bool TExpTranslator::Join(TExpNode& left, TExpNode& right) {
     left.Exp->SetFormatExp(std::move(right.Exp));
     return true;
   }
-  TExpressionPtr node = FOpClasses[op] ? FOpClasses[op]->Create() : nullptr;
+  TExpressionPtr node = FOpClasses[op] ? CreateExpression(*FOpClasses[op]) : nullptr;
   if (!node || !node->AddArg(0, left.Exp) || !node->AddArg(1, right.Exp) || !node->CheckType()) {
     SetError(eeTypeMismatch);
     return false;

@@ -8,16 +8,17 @@
 #include <string_view>
 #include <vector>
 
+#include "base/StoredStrList.h"
 #include "exp/FunctionBases.h"
 
 namespace expr {
 
-class TVarList {
- public:
+// Named expressions: a stored string list of upper-cased names, each owning its
+// expression, so a list is written and read by the object stream like any stored list.
+class TVarList : public base::TStoredStrList {
+  NIMBREL_CLASS(TVarList, base::TStoredStrList)
   TVarList();
-  ~TVarList();
-  TVarList(const TVarList&) = delete;
-  TVarList& operator=(const TVarList&) = delete;
+  ~TVarList() override;
 
   TVarList* Parent() const { return FParent; }
   // Raises base::EInvalidOperation when the chain of parents would become a cycle.
@@ -33,11 +34,14 @@ class TVarList {
   // Replaces the expression old, wherever in the visible lists it is held, by another.
   bool ReplaceVar(const TExpression* old, TExpressionPtr replacement);
 
-  int Count() const { return static_cast<int>(FEntries.size()); }
-  const std::string& Name(int index) const { return FEntries.at(index).Name; }
-  TExpression* Var(int index) const { return FEntries.at(index).Expression.get(); }
+  const std::string& Name(int index) const { return Get(index); }
+  // The expression of entry index; nothing when a stream put another kind of object there.
+  TExpression* Var(int index) const;
   // The entry names one per line, a line break ending each.
   std::string NamesText() const;
+
+  // The variable references in the expressions read with the list read the list itself.
+  void AfterRead(base::TObjReader& reader) override;
 
   // True while the list at that address is the one that had that serial number.
   static bool IsAlive(const TVarList* list, std::uint64_t serial);
@@ -46,13 +50,8 @@ class TVarList {
   static std::uint64_t Generation();
 
  private:
-  struct Entry {
-    std::string Name;
-    TExpressionPtr Expression;
-  };
-  int IndexOf(std::string_view upperName) const;
+  int EntryOf(std::string_view upperName) const;
 
-  std::vector<Entry> FEntries;
   TVarList* FParent = nullptr;
   bool FInherit = false;
   std::uint64_t FSerial;
@@ -69,9 +68,12 @@ class TExp_VarRef : public TFunction {
   void Calc() override;
   TExpressionPtr Clone() const override;
   TExpressionPtr SetArg(int index, TExpressionPtr arg) override;
+  // A node read from a stream binds to the current list, as a translated one does.
+  void AfterRead(base::TObjReader& reader) override;
 
   // The list the node was bound to when it was translated, or nothing when it is gone.
   TVarList* VarList() const;
+  void BindTo(TVarList* list);
 
  protected:
   void BindToCurrentList();

@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(EngineTest, AssignmentTargetIsCharConstantOfTheName) {
   TExpressionPtr node = CompileExp("a := 5");
   ASSERT_TRUE(node);
-  EXPECT_STREQ(node->ClassName(), "TExp_VarAssign");
+  EXPECT_EQ(node->ClassName(), "TExp_VarAssign");
   ASSERT_TRUE(node->GetArg(0));
   EXPECT_TRUE(IsPlainConstant(*node->GetArg(0)));
   EXPECT_EQ(node->GetArg(0)->DataType(), edtChar);
@@ -71,7 +71,7 @@ TEST_F(EngineTest, AssignmentTargetIsCharConstantOfTheName) {
 TEST_F(EngineTest, UndefinedNameIsVariableReadingItsName) {
   TExpressionPtr node = CompileExp("x");
   ASSERT_TRUE(node);
-  EXPECT_STREQ(node->ClassName(), "TExp_VarRef");
+  EXPECT_EQ(node->ClassName(), "TExp_VarRef");
   node->Evaluate(-1);
   EXPECT_EQ(node->DataType(), edtString);
   EXPECT_EQ(node->AsString(), "x");

@@ -238,7 +238,7 @@ TEST_F(EngineTest, CloneIsDeepAndIndependent) {
   TExpressionPtr tree = CompileExp("n * 2 + 1 : '%d!'");
   ASSERT_TRUE(tree);
   TExpressionPtr copy = tree->Clone();
-  EXPECT_STREQ(copy->ClassName(), tree->ClassName());
+  EXPECT_EQ(copy->ClassName(), tree->ClassName());
   ASSERT_TRUE(Eval("n := 5"));
   copy->Evaluate(-1);
   EXPECT_EQ(copy->AsString(), "11!");
