@@ -20,4 +20,8 @@ int RunNimbrelctl(const std::vector<std::string>& args, std::ostream& out, std::
 int RunLineCommand(const std::vector<std::string>& args, const std::string& phoneBook,
                    std::ostream& out, std::ostream& err);
 
+// "eval TEXT...": args after "eval", taken as they stand (a text may begin with "-").
+// Exit 2 also for a text that does not translate.
+int RunEvalCommand(const std::vector<std::string>& texts, std::ostream& out, std::ostream& err);
+
 }  // namespace cli
