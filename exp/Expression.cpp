@@ -153,7 +153,8 @@ void TExpression::EvaluateArgs(std::int32_t stamp) {
     for (const auto& arg : FArgs) {
       if (!arg)
         break;
-      arg->Evaluate(stamp);
+      if (!arg->IsBareValue())
+        arg->Evaluate(stamp);
     }
     return;
   }

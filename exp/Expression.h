@@ -94,6 +94,15 @@ class TExpression : public base::TBaseObject {
   TExpDataType DataType() const { return FDataType; }
   void SetDataType(TExpDataType type) { FDataType = type; }
   std::int32_t Stamp() const { return FStamp; }
+  // True for a node of TExpression itself (not a descendant).
+  bool IsPlainConstant() const {
+    if (FClassKind == kClassUnknown)
+      FClassKind = &ClassType() == &StaticClass() ? kClassPlain : kClassDerived;
+    return FClassKind == kClassPlain;
+  }
+  // A plain constant with no arguments and no format: evaluating it changes nothing but
+  // its stamp, which nothing reads, so evaluation may pass it by.
+  bool IsBareValue() const { return !FFormatExp && FArgsInSlots && !FArgs[0] && IsPlainConstant(); }
   void SetStamp(std::int32_t stamp) { FStamp = stamp; }
 
   std::int32_t AsInteger() const;
@@ -160,6 +169,9 @@ class TExpression : public base::TBaseObject {
   std::array<std::unique_ptr<TExpression>, 3> FArgs;
   std::int32_t FStamp = kNewStamp;
   bool FArgsInSlots = true;
+  // Whether the node's class is TExpression itself, found on first use.
+  enum : std::uint8_t { kClassUnknown, kClassPlain, kClassDerived };
+  mutable std::uint8_t FClassKind = kClassUnknown;
 };
 
 // A char constant for a one-character text, otherwise a string constant.

@@ -19,10 +19,6 @@ std::unique_ptr<TExpTranslator> g_Translator;
 constexpr std::array<std::uint8_t, kOperatorCount> kLevels = {0, 1, 1, 2, 2, 3, 3, 3, 3,
                                                               3, 3, 3, 4, 5, 6, 7, 8};
 
-bool IsPlainConstant(const TExpression& node) {
-  return &node.ClassType() == &TExpression::StaticClass();
-}
-
 }  // namespace
 
 // Counts the nesting of ParseRange and refuses a level beyond the limit.
@@ -406,7 +402,7 @@ bool TExpTranslator::Join(TExpNode& left, TExpNode& right) {
 }
 
 TExpressionPtr TExpTranslator::Fold(TExpressionPtr node) {
-  if (!node || IsPlainConstant(*node) || !node->IsConstant())
+  if (!node || node->IsPlainConstant() || !node->IsConstant())
     return node;
   node->Evaluate(NextStamp(node->Stamp()));
   auto constant = std::make_unique<TExpression>();

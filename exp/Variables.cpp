@@ -64,10 +64,6 @@ void Retire(std::unique_ptr<base::TObject> expression) {
     g_Retired.push_back(std::move(expression));
 }
 
-bool IsPlainConstant(const TExpression& node) {
-  return &node.ClassType() == &TExpression::StaticClass();
-}
-
 }  // namespace
 
 TVarList* GlobalVars() {
@@ -278,7 +274,7 @@ bool TExp_VarRef::LookUpOwnName(TExpression*& var, std::string& name) {
     return false;
   var = LookUp(name);
   FCacheNameNode =
-      nameNode && IsPlainConstant(*nameNode) && !nameNode->FormatExp() ? nameNode : nullptr;
+      nameNode && nameNode->IsPlainConstant() && !nameNode->FormatExp() ? nameNode : nullptr;
   return true;
 }
 
@@ -297,6 +293,11 @@ void TExp_VarRef::Calc() {
     return;
   }
   if (var) {
+    // A plain value needs no evaluation, so none of the guards of one.
+    if (var->IsBareValue()) {
+      AssignValue(*var);
+      return;
+    }
     TVarEvaluation guard;
     var->Evaluate(-1);
     Assign(*var);
@@ -372,7 +373,7 @@ void TExp_VarAssign::Calc() {
     return;
   std::string name = VarName();
   if (TExpression* var = LookUp(name)) {
-    if (IsPlainConstant(*var)) {
+    if (var->IsPlainConstant()) {
       var->AssignValue(*this);
       return;
     }
