@@ -170,7 +170,16 @@ void TExpression::EvaluateArgs(std::int32_t stamp) {
 void TExpression::Evaluate(std::int32_t stamp) {
   if (!BeginEvaluate(stamp))
     return;
-  EvaluateArgs(stamp);
+  if (FArgsInSlots) {
+    for (const auto& arg : FArgs) {
+      if (!arg)
+        break;
+      if (!arg->IsBareValue())
+        arg->Evaluate(stamp);
+    }
+  } else {
+    EvaluateArgs(stamp);
+  }
   if (FDataType == edtUndetermined) {
     if (TExpression* first = GetArg(0))
       FDataType = first->FDataType;
@@ -180,7 +189,7 @@ void TExpression::Evaluate(std::int32_t stamp) {
 
 // ---------------------------------------------------------------- getters
 
-std::int32_t TExpression::AsInteger() const {
+std::int32_t TExpression::ConvertToInteger() const {
   switch (FDataType) {
     case edtInteger:
       return FSmall;
@@ -198,7 +207,7 @@ std::int32_t TExpression::AsInteger() const {
   }
 }
 
-long double TExpression::AsReal() const {
+long double TExpression::ConvertToReal() const {
   switch (FDataType) {
     case edtInteger:
       return FSmall;
@@ -445,7 +454,7 @@ void TExpression::SetAsString(std::string_view value) {
 
 // ---------------------------------------------------------------- copying
 
-void TExpression::AssignValue(const TExpression& source) {
+void TExpression::AssignValueWithText(const TExpression& source) {
   if (&source == this)
     return;
   FDataType = source.FDataType;

@@ -105,8 +105,13 @@ class TExpression : public base::TBaseObject {
   bool IsBareValue() const { return !FFormatExp && FArgsInSlots && !FArgs[0] && IsPlainConstant(); }
   void SetStamp(std::int32_t stamp) { FStamp = stamp; }
 
-  std::int32_t AsInteger() const;
-  long double AsReal() const;
+  // The numeric types answer inline: evaluation reads them for every operand.
+  std::int32_t AsInteger() const { return FDataType == edtInteger ? FSmall : ConvertToInteger(); }
+  long double AsReal() const {
+    if (FDataType == edtReal || FDataType == edtDateTime)
+      return FReal;
+    return FDataType == edtInteger ? FSmall : ConvertToReal();
+  }
   bool AsBoolean() const;
   char AsChar() const;
   double AsDateTime() const;
@@ -125,7 +130,16 @@ class TExpression : public base::TBaseObject {
   void SetFormatExp(TExpressionPtr format) { FFormatExp = std::move(format); }
 
   // Type and value block of source; a string source through its AsString.
-  void AssignValue(const TExpression& source);
+  void AssignValue(const TExpression& source) {
+    // Numbers copy without touching the text, the common case of every variable read.
+    if (source.FDataType != edtString && source.FString.empty() && FString.empty()) {
+      FDataType = source.FDataType;
+      FSmall = source.FSmall;
+      FReal = source.FReal;
+      return;
+    }
+    AssignValueWithText(source);
+  }
   // AssignValue, plus a copy of the source's format when this node has none.
   void Assign(const TExpression& source);
 
@@ -151,6 +165,9 @@ class TExpression : public base::TBaseObject {
   void SetArgsInSlots(bool inSlots) { FArgsInSlots = inSlots; }
 
   // Direct stores into the value block, for Calc of nodes that know their own type.
+  // Argument slot i (0..2), for classes whose arguments always live in the slots.
+  TExpression* SlotArg(int i) const { return FArgs[i].get(); }
+
   void StoreInteger(std::int32_t value) { FSmall = value; }
   void StoreReal(long double value) { FReal = value; }
   void StoreBoolean(bool value) { FSmall = value ? 1 : 0; }
@@ -159,6 +176,10 @@ class TExpression : public base::TBaseObject {
   const std::string& RawString() const { return FString; }
 
  private:
+  std::int32_t ConvertToInteger() const;
+  long double ConvertToReal() const;
+  void AssignValueWithText(const TExpression& source);
+
   TExpDataType FDataType = edtInteger;
   // The value block: FString for strings, FSmall for integer, boolean (low byte) and char
   // (low byte), FReal for real and date-time.

@@ -113,8 +113,8 @@ long double PowerOf(long double x, long double y) {
 // ---------------------------------------------------------------- +
 
 bool TExp_Add::CheckType() {
-  TExpression* left = GetArg(0);
-  TExpression* right = GetArg(1);
+  TExpression* left = SlotArg(0);
+  TExpression* right = SlotArg(1);
   if (!left || !right)
     return false;
   TExpDataType l = left->DataType(), r = right->DataType();
@@ -129,8 +129,8 @@ bool TExp_Add::CheckType() {
 }
 
 void TExp_Add::Calc() {
-  TExpression* left = GetArg(0);
-  TExpression* right = GetArg(1);
+  TExpression* left = SlotArg(0);
+  TExpression* right = SlotArg(1);
   if (!left || !right)
     return;
   switch (DataType()) {
@@ -166,8 +166,8 @@ bool TExp_MathCalc::AddArg(int index, TExpressionPtr& arg) {
 }
 
 bool TExp_MathCalc::CheckType() {
-  TExpression* left = GetArg(0);
-  TExpression* right = GetArg(1);
+  TExpression* left = SlotArg(0);
+  TExpression* right = SlotArg(1);
   if (!left || !right)
     return false;
   TExpDataType l = left->DataType(), r = right->DataType();
@@ -176,8 +176,8 @@ bool TExp_MathCalc::CheckType() {
 }
 
 void TExp_Power::Calc() {
-  TExpression* left = GetArg(0);
-  TExpression* right = GetArg(1);
+  TExpression* left = SlotArg(0);
+  TExpression* right = SlotArg(1);
   if (!left || !right)
     return;
   long double result = PowerOf(left->AsReal(), right->AsReal());
@@ -189,8 +189,8 @@ void TExp_Power::Calc() {
 }
 
 void TExp_Mul::Calc() {
-  TExpression* left = GetArg(0);
-  TExpression* right = GetArg(1);
+  TExpression* left = SlotArg(0);
+  TExpression* right = SlotArg(1);
   if (!left || !right)
     return;
   switch (DataType()) {
@@ -212,8 +212,8 @@ void TExp_Mul::Calc() {
 }
 
 void TExp_Div::Calc() {
-  TExpression* left = GetArg(0);
-  TExpression* right = GetArg(1);
+  TExpression* left = SlotArg(0);
+  TExpression* right = SlotArg(1);
   if (!left || !right)
     return;
   switch (DataType()) {
@@ -239,8 +239,8 @@ void TExp_Div::Calc() {
 }
 
 void TExp_Sub::Calc() {
-  TExpression* left = GetArg(0);
-  TExpression* right = GetArg(1);
+  TExpression* left = SlotArg(0);
+  TExpression* right = SlotArg(1);
   if (!left || !right)
     return;
   switch (DataType()) {
@@ -272,8 +272,8 @@ bool TExp_Boolean::CheckType() {
 }
 
 void TExp_Boolean::StoreTest(bool (*test)(const TExpression&, const TExpression&), bool negate) {
-  if (GetArg(0) && GetArg(1))
-    StoreBoolean(test(*GetArg(0), *GetArg(1)) != negate);
+  if (SlotArg(0) && SlotArg(1))
+    StoreBoolean(test(*SlotArg(0), *SlotArg(1)) != negate);
 }
 
 void TExp_Equ::Calc() {
@@ -301,23 +301,23 @@ void TExp_Less::Calc() {
 }
 
 void TExp_In::Calc() {
-  if (!GetArg(0) || !GetArg(1))
+  if (!SlotArg(0) || !SlotArg(1))
     return;
-  std::string needle = GetArg(0)->AsString();
+  std::string needle = SlotArg(0)->AsString();
   // As the run-time library's Pos: an empty text is found nowhere.
-  StoreBoolean(!needle.empty() && GetArg(1)->AsString().find(needle) != std::string::npos);
+  StoreBoolean(!needle.empty() && SlotArg(1)->AsString().find(needle) != std::string::npos);
 }
 
 // ---------------------------------------------------------------- logic
 
 void TExp_And::Calc() {
-  if (GetArg(0) && GetArg(1))
-    SetAsInteger(GetArg(0)->AsInteger() & GetArg(1)->AsInteger());
+  if (SlotArg(0) && SlotArg(1))
+    SetAsInteger(SlotArg(0)->AsInteger() & SlotArg(1)->AsInteger());
 }
 
 void TExp_Or::Calc() {
-  if (GetArg(0) && GetArg(1))
-    SetAsInteger(GetArg(0)->AsInteger() | GetArg(1)->AsInteger());
+  if (SlotArg(0) && SlotArg(1))
+    SetAsInteger(SlotArg(0)->AsInteger() | SlotArg(1)->AsInteger());
 }
 
 }  // namespace expr

@@ -19,7 +19,6 @@ namespace {
 
 // All of this is main-thread state, like the lists themselves.
 std::unique_ptr<TVarList> g_GlobalVars;
-std::uint64_t g_Generation = 1;
 std::uint64_t g_NextSerial = 1;
 std::unordered_set<const TVarList*> g_LiveLists;
 
@@ -83,7 +82,7 @@ TVarList::~TVarList() {
     if (list->FParent == this)
       const_cast<TVarList*>(list)->FParent = nullptr;
   g_LiveLists.erase(this);
-  ++g_Generation;
+  ++FGeneration;
   // The expressions may be under evaluation right now: they leave through Retire.
   for (int i = 0; i < Count(); ++i) {
     std::unique_ptr<base::TObject> expression(GetObject(i));
@@ -112,7 +111,7 @@ void BindReferences(TExpression& node, TVarList* list) {
 
 void TVarList::AfterRead(base::TObjReader& reader) {
   base::TStoredStrList::AfterRead(reader);
-  ++g_Generation;
+  ++FGeneration;
   for (int i = 0; i < Count(); ++i)
     if (TExpression* var = Var(i))
       BindReferences(*var, this);
@@ -126,21 +125,17 @@ bool TVarList::IsAlive(const TVarList* list, std::uint64_t serial) {
   return list && g_LiveLists.contains(list) && list->FSerial == serial;
 }
 
-std::uint64_t TVarList::Generation() {
-  return g_Generation;
-}
-
 void TVarList::SetParent(TVarList* parent) {
   for (const TVarList* p = parent; p; p = p->FParent)
     if (p == this)
       throw base::EInvalidOperation("A variable list cannot be its own ancestor");
   FParent = parent;
-  ++g_Generation;
+  ++FGeneration;
 }
 
 void TVarList::SetInherit(bool inherit) {
   FInherit = inherit;
-  ++g_Generation;
+  ++FGeneration;
 }
 
 int TVarList::EntryOf(std::string_view upperName) const {
@@ -177,7 +172,7 @@ void TVarList::SetVar(std::string_view name, TExpressionPtr expression) {
     return g_GlobalVars->SetVar(name.substr(1), std::move(expression));
   std::string key = base::UpperAscii(name);
   int index = EntryOf(key);
-  ++g_Generation;
+  ++FGeneration;
   if (index >= 0) {
     std::unique_ptr<base::TObject> old(GetObject(index));
     if (old && old.get() == expression.get()) {
@@ -198,7 +193,7 @@ bool TVarList::ReplaceVar(const TExpression* old, TExpressionPtr replacement) {
   for (TVarList* list = this; list;) {
     for (int i = 0; i < list->Count(); ++i) {
       if (list->GetObject(i) == old) {
-        ++g_Generation;
+        ++FGeneration;
         std::unique_ptr<base::TObject> replaced(list->GetObject(i));
         list->PutObject(i, replacement.release());
         Retire(std::move(replaced));

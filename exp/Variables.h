@@ -47,10 +47,13 @@ class TVarList : public base::TStoredStrList {
   static bool IsAlive(const TVarList* list, std::uint64_t serial);
   std::uint64_t Serial() const { return FSerial; }
   // Changes whenever the contents or the chaining of any list change.
-  static std::uint64_t Generation();
+  static std::uint64_t Generation() { return FGeneration; }
 
  private:
   int EntryOf(std::string_view upperName) const;
+
+  // Main-thread state, like the lists themselves.
+  static inline std::uint64_t FGeneration = 1;
 
   TVarList* FParent = nullptr;
   bool FInherit = false;
