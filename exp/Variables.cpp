@@ -274,6 +274,18 @@ bool TExp_VarRef::LookUpOwnName(TExpression*& var, std::string& name) {
 }
 
 void TExp_VarRef::Calc() {
+  // The usual read: a variable holding a plain value, found through the remembered
+  // look-up. It needs no text, so it stays clear of the general path's.
+  const TExpression* nameNode = SlotArg(0);
+  if (nameNode && nameNode == FCacheNameNode && FCacheGeneration == TVarList::Generation() &&
+      FCacheVar && FCacheVar->IsBareValue()) {
+    AssignValue(*FCacheVar);
+    return;
+  }
+  CalcByName();
+}
+
+void TExp_VarRef::CalcByName() {
   TExpression* var = nullptr;
   std::string name;
   if (!LookUpOwnName(var, name)) {

@@ -85,6 +85,8 @@ class TExp_VarRef : public TFunction {
   TExpression* LookUp(const std::string& name);
   // LookUp of the node's own name; false when the name is "_VarList".
   bool LookUpOwnName(TExpression*& var, std::string& name);
+  // Calc by the name's text: formulas, "_VarList", undefined names.
+  [[gnu::noinline]] void CalcByName();
 
  private:
   TVarList* FVarList = nullptr;
