@@ -87,21 +87,39 @@ bool OperandGreaterOrEqual(const TExpression& left, const TExpression& right) {
 
 }  // namespace
 
-long double PowerOf(long double x, long double y) {
+namespace {
+
+// y when it is a whole number of at most 64, for the exact product.
+bool SmallWholeExponent(long double y, int& n) {
+  if (!(y >= -64 && y <= 64) || y != std::trunc(y))
+    return false;
+  n = static_cast<int>(y);
+  return true;
+}
+
+long double WholePower(long double x, int n) {
   if (x == 0)
-    return y > 0 ? 0.0L : y == 0 ? 1.0L : kHugeMagnitude;
+    return n > 0 ? 0.0L : n == 0 ? 1.0L : kHugeMagnitude;
+  unsigned count = n < 0 ? -n : n;
+  long double base = std::fabs(x), magnitude = 1;
+  for (; count > 0; count >>= 1, base *= base)
+    if (count & 1)
+      magnitude *= base;
+  if (n < 0)
+    magnitude = 1 / magnitude;
+  if (!(magnitude < kHugeMagnitude))
+    magnitude = kHugeMagnitude;
+  return x < 0 && (n & 1) != 0 ? -magnitude : magnitude;
+}
+
+}  // namespace
+
+long double PowerOf(long double x, long double y) {
   // Small whole exponents multiply exactly, which is also far quicker than e^(y·ln|x|).
-  if (std::fabs(y) <= 64 && y == std::trunc(y)) {
-    long double base = std::fabs(x), magnitude = 1;
-    for (int n = static_cast<int>(std::fabs(y)); n > 0; n >>= 1, base *= base)
-      if (n & 1)
-        magnitude *= base;
-    if (y < 0)
-      magnitude = 1 / magnitude;
-    if (!(magnitude < kHugeMagnitude))
-      magnitude = kHugeMagnitude;
-    return x < 0 && std::fmod(y / 2, 1.0L) != 0 ? -magnitude : magnitude;
-  }
+  if (int n; SmallWholeExponent(y, n))
+    return WholePower(x, n);
+  if (x == 0)
+    return y > 0 ? 0.0L : kHugeMagnitude;
   long double exponent = y * std::log(std::fabs(x));
   long double magnitude =
       exponent >= std::log(kHugeMagnitude) ? kHugeMagnitude : std::exp(exponent);
@@ -180,12 +198,21 @@ void TExp_Power::Calc() {
   TExpression* right = SlotArg(1);
   if (!left || !right)
     return;
-  long double result = PowerOf(left->AsReal(), right->AsReal());
+  long double y = right->AsReal();
+  if (y != FExponent) {
+    FExponent = y;
+    FExponentIsWhole = SmallWholeExponent(y, FWholeExponent);
+  }
+  long double result =
+      FExponentIsWhole ? WholePower(left->AsReal(), FWholeExponent) : PowerOf(left->AsReal(), y);
   // An integer result out of the 32-bit range would be wrong as an integer, so the node
   // becomes a real node instead.
   if (DataType() == edtInteger && !(result >= INT32_MIN && result <= INT32_MAX))
     SetDataType(edtReal);
-  SetAsReal(result);
+  if (DataType() == edtReal)
+    StoreReal(result);
+  else
+    SetAsReal(result);
 }
 
 void TExp_Mul::Calc() {

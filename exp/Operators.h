@@ -27,6 +27,13 @@ class TExp_Power : public TExp_MathCalc {
   EXP_CLASS(TExp_Power)
  public:
   void Calc() override;
+
+ private:
+  // What the last exponent was found to be; exponents rarely change between evaluations,
+  // and telling a whole number costs more than the power itself.
+  long double FExponent = 0.5L;
+  int FWholeExponent = 0;
+  bool FExponentIsWhole = false;
 };
 
 class TExp_Mul : public TExp_MathCalc {
