@@ -149,13 +149,7 @@ TExpressionPtr TExpression::Clone() const {
 
 void TExpression::EvaluateArgs(std::int32_t stamp) {
   if (FArgsInSlots) {
-    // The slots in use are exactly the positions below ArgCount up to the first empty one.
-    for (const auto& arg : FArgs) {
-      if (!arg)
-        break;
-      if (!arg->IsBareValue())
-        arg->Evaluate(stamp);
-    }
+    EvaluateSlotArgs(stamp);
     return;
   }
   int count = ArgCount();
@@ -170,16 +164,10 @@ void TExpression::EvaluateArgs(std::int32_t stamp) {
 void TExpression::Evaluate(std::int32_t stamp) {
   if (!BeginEvaluate(stamp))
     return;
-  if (FArgsInSlots) {
-    for (const auto& arg : FArgs) {
-      if (!arg)
-        break;
-      if (!arg->IsBareValue())
-        arg->Evaluate(stamp);
-    }
-  } else {
+  if (FArgsInSlots)
+    EvaluateSlotArgs(stamp);
+  else
     EvaluateArgs(stamp);
-  }
   if (FDataType == edtUndetermined) {
     if (TExpression* first = GetArg(0))
       FDataType = first->FDataType;

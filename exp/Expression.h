@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "base/BaseObject.h"
 
@@ -157,6 +158,28 @@ class TExpression : public base::TBaseObject {
   }
   // Evaluates the arguments in order up to the first empty position.
   void EvaluateArgs(std::int32_t stamp);
+  // The slots in use are exactly the positions up to the first empty one; plain values
+  // need no evaluation.
+  void EvaluateSlotArgs(std::int32_t stamp) {
+    for (const auto& arg : FArgs) {
+      if (!arg)
+        break;
+      if (!arg->IsBareValue())
+        arg->Evaluate(stamp);
+    }
+  }
+  // Evaluate for a class that keeps its arguments in the slots and whose Calc no
+  // descendant overrides (the class is final): the same steps, with Calc called directly.
+  template <class Self>
+  void EvaluateWithCalcOf(std::int32_t stamp) {
+    static_assert(std::is_final_v<Self>);
+    if (!BeginEvaluate(stamp))
+      return;
+    EvaluateSlotArgs(stamp);
+    if (FDataType == edtUndetermined && FArgs[0])
+      FDataType = FArgs[0]->FDataType;
+    static_cast<Self*>(this)->Self::Calc();
+  }
   // Copies the state a Clone shares with its original (stamp, arguments, value, format).
   void CloneInto(TExpression& copy) const;
 

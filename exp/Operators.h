@@ -7,9 +7,10 @@
 namespace expr {
 
 // "+": numbers add, texts join, a date-time moves by a number of days.
-class TExp_Add : public TExpression {
+class TExp_Add final : public TExpression {
   EXP_CLASS(TExp_Add)
  public:
+  void Evaluate(std::int32_t stamp) override { EvaluateWithCalcOf<TExp_Add>(stamp); }
   bool CheckType() override;
   void Calc() override;
 };
@@ -23,9 +24,10 @@ class TExp_MathCalc : public TExpression {
   bool CheckType() override;
 };
 
-class TExp_Power : public TExp_MathCalc {
+class TExp_Power final : public TExp_MathCalc {
   EXP_CLASS(TExp_Power)
  public:
+  void Evaluate(std::int32_t stamp) override { EvaluateWithCalcOf<TExp_Power>(stamp); }
   void Calc() override;
 
  private:
@@ -36,21 +38,24 @@ class TExp_Power : public TExp_MathCalc {
   bool FExponentIsWhole = false;
 };
 
-class TExp_Mul : public TExp_MathCalc {
+class TExp_Mul final : public TExp_MathCalc {
   EXP_CLASS(TExp_Mul)
  public:
+  void Evaluate(std::int32_t stamp) override { EvaluateWithCalcOf<TExp_Mul>(stamp); }
   void Calc() override;
 };
 
-class TExp_Div : public TExp_MathCalc {
+class TExp_Div final : public TExp_MathCalc {
   EXP_CLASS(TExp_Div)
  public:
+  void Evaluate(std::int32_t stamp) override { EvaluateWithCalcOf<TExp_Div>(stamp); }
   void Calc() override;
 };
 
-class TExp_Sub : public TExp_MathCalc {
+class TExp_Sub final : public TExp_MathCalc {
   EXP_CLASS(TExp_Sub)
  public:
+  void Evaluate(std::int32_t stamp) override { EvaluateWithCalcOf<TExp_Sub>(stamp); }
   void Calc() override;
 };
 

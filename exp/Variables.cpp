@@ -273,16 +273,38 @@ bool TExp_VarRef::LookUpOwnName(TExpression*& var, std::string& name) {
   return true;
 }
 
+TExpression* TExp_VarRef::CachedPlainValue() const {
+  const TExpression* nameNode = SlotArg(0);
+  if (nameNode && nameNode == FCacheNameNode && FCacheGeneration == TVarList::Generation() &&
+      FCacheVar && FCacheVar->IsBareValue())
+    return FCacheVar;
+  return nullptr;
+}
+
 void TExp_VarRef::Calc() {
   // The usual read: a variable holding a plain value, found through the remembered
   // look-up. It needs no text, so it stays clear of the general path's.
-  const TExpression* nameNode = SlotArg(0);
-  if (nameNode && nameNode == FCacheNameNode && FCacheGeneration == TVarList::Generation() &&
-      FCacheVar && FCacheVar->IsBareValue()) {
-    AssignValue(*FCacheVar);
+  if (TExpression* var = CachedPlainValue()) {
+    AssignValue(*var);
     return;
   }
   CalcByName();
+}
+
+void TExp_VarRef::Evaluate(std::int32_t stamp) {
+  // The usual read once more, without the general steps: the name is a plain value
+  // (the remembered look-up requires it), so it needs no evaluation, and the type is
+  // the variable's.
+  if (FIsPlainRef < 0)
+    FIsPlainRef = &ClassType() == &StaticClass();
+  if (FIsPlainRef) {
+    if (TExpression* var = CachedPlainValue()) {
+      if (BeginEvaluate(stamp))
+        AssignValue(*var);
+      return;
+    }
+  }
+  TFunction::Evaluate(stamp);
 }
 
 void TExp_VarRef::CalcByName() {

@@ -69,6 +69,7 @@ class TExp_VarRef : public TFunction {
  public:
   bool CheckType() override;
   void Calc() override;
+  void Evaluate(std::int32_t stamp) override;
   TExpressionPtr Clone() const override;
   TExpressionPtr SetArg(int index, TExpressionPtr arg) override;
   // A node read from a stream binds to the current list, as a translated one does.
@@ -87,6 +88,8 @@ class TExp_VarRef : public TFunction {
   bool LookUpOwnName(TExpression*& var, std::string& name);
   // Calc by the name's text: formulas, "_VarList", undefined names.
   [[gnu::noinline]] void CalcByName();
+  // The variable when the remembered look-up still holds and it is a plain value.
+  TExpression* CachedPlainValue() const;
 
  private:
   TVarList* FVarList = nullptr;
@@ -97,6 +100,9 @@ class TExp_VarRef : public TFunction {
   const TExpression* FCacheNameNode = nullptr;
   std::string FCacheName;
   TExpression* FCacheVar = nullptr;
+  // Whether the node is of TExp_VarRef itself, whose Calc no descendant replaces; found
+  // on first use.
+  mutable std::int8_t FIsPlainRef = -1;
 };
 
 class TExp_VarExist : public TExp_VarRef {
