@@ -6,6 +6,7 @@
 #include <array>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -136,7 +137,9 @@ class TExpression : public base::TBaseObject {
     if (source.FDataType != edtString && source.FString.empty() && FString.empty()) {
       FDataType = source.FDataType;
       FSmall = source.FSmall;
-      FReal = source.FReal;
+      // The ten bytes as they are: two plain moves, where an x87 load and store of an
+      // extended real cost several times as much.
+      std::memcpy(&FReal, &source.FReal, 10);
       return;
     }
     AssignValueWithText(source);

@@ -347,4 +347,23 @@ void TExp_Or::Calc() {
     SetAsInteger(SlotArg(0)->AsInteger() | SlotArg(1)->AsInteger());
 }
 
+// ---------------------------------------------------------------- evaluation
+
+// Each Calc is compiled into its Evaluate (flatten), saving a call per node.
+[[gnu::flatten]] void TExp_Add::Evaluate(std::int32_t stamp) {
+  EvaluateWithCalcOf<TExp_Add>(stamp);
+}
+[[gnu::flatten]] void TExp_Power::Evaluate(std::int32_t stamp) {
+  EvaluateWithCalcOf<TExp_Power>(stamp);
+}
+[[gnu::flatten]] void TExp_Mul::Evaluate(std::int32_t stamp) {
+  EvaluateWithCalcOf<TExp_Mul>(stamp);
+}
+[[gnu::flatten]] void TExp_Div::Evaluate(std::int32_t stamp) {
+  EvaluateWithCalcOf<TExp_Div>(stamp);
+}
+[[gnu::flatten]] void TExp_Sub::Evaluate(std::int32_t stamp) {
+  EvaluateWithCalcOf<TExp_Sub>(stamp);
+}
+
 }  // namespace expr

@@ -10,7 +10,7 @@ namespace expr {
 class TExp_Add final : public TExpression {
   EXP_CLASS(TExp_Add)
  public:
-  void Evaluate(std::int32_t stamp) override { EvaluateWithCalcOf<TExp_Add>(stamp); }
+  void Evaluate(std::int32_t stamp) override;
   bool CheckType() override;
   void Calc() override;
 };
@@ -27,7 +27,7 @@ class TExp_MathCalc : public TExpression {
 class TExp_Power final : public TExp_MathCalc {
   EXP_CLASS(TExp_Power)
  public:
-  void Evaluate(std::int32_t stamp) override { EvaluateWithCalcOf<TExp_Power>(stamp); }
+  void Evaluate(std::int32_t stamp) override;
   void Calc() override;
 
  private:
@@ -41,21 +41,21 @@ class TExp_Power final : public TExp_MathCalc {
 class TExp_Mul final : public TExp_MathCalc {
   EXP_CLASS(TExp_Mul)
  public:
-  void Evaluate(std::int32_t stamp) override { EvaluateWithCalcOf<TExp_Mul>(stamp); }
+  void Evaluate(std::int32_t stamp) override;
   void Calc() override;
 };
 
 class TExp_Div final : public TExp_MathCalc {
   EXP_CLASS(TExp_Div)
  public:
-  void Evaluate(std::int32_t stamp) override { EvaluateWithCalcOf<TExp_Div>(stamp); }
+  void Evaluate(std::int32_t stamp) override;
   void Calc() override;
 };
 
 class TExp_Sub final : public TExp_MathCalc {
   EXP_CLASS(TExp_Sub)
  public:
-  void Evaluate(std::int32_t stamp) override { EvaluateWithCalcOf<TExp_Sub>(stamp); }
+  void Evaluate(std::int32_t stamp) override;
   void Calc() override;
 };
 

@@ -273,14 +273,6 @@ bool TExp_VarRef::LookUpOwnName(TExpression*& var, std::string& name) {
   return true;
 }
 
-TExpression* TExp_VarRef::CachedPlainValue() const {
-  const TExpression* nameNode = SlotArg(0);
-  if (nameNode && nameNode == FCacheNameNode && FCacheGeneration == TVarList::Generation() &&
-      FCacheVar && FCacheVar->IsBareValue())
-    return FCacheVar;
-  return nullptr;
-}
-
 void TExp_VarRef::Calc() {
   // The usual read: a variable holding a plain value, found through the remembered
   // look-up. It needs no text, so it stays clear of the general path's.

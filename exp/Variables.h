@@ -89,7 +89,13 @@ class TExp_VarRef : public TFunction {
   // Calc by the name's text: formulas, "_VarList", undefined names.
   [[gnu::noinline]] void CalcByName();
   // The variable when the remembered look-up still holds and it is a plain value.
-  TExpression* CachedPlainValue() const;
+  TExpression* CachedPlainValue() const {
+    const TExpression* nameNode = SlotArg(0);
+    if (nameNode && nameNode == FCacheNameNode && FCacheGeneration == TVarList::Generation() &&
+        FCacheVar && FCacheVar->IsBareValue())
+      return FCacheVar;
+    return nullptr;
+  }
 
  private:
   TVarList* FVarList = nullptr;
