@@ -204,25 +204,30 @@ bool TryStrToDateTime(std::string_view text, TDateTime& value, const TFormatSett
   return TryStrToTime(text, value, settings);
 }
 
-TDateTime StrToDate(std::string_view text, const TFormatSettings& settings) {
+namespace {
+
+using TTryConvert = bool (*)(std::string_view, TDateTime&, const TFormatSettings&);
+
+TDateTime Converted(TTryConvert convert, std::string_view text, const TFormatSettings& settings,
+                    const char* what) {
   TDateTime value;
-  if (!TryStrToDate(text, value, settings))
-    NotValid(text, "date");
+  if (!convert(text, value, settings))
+    NotValid(text, what);
   return value;
+}
+
+}  // namespace
+
+TDateTime StrToDate(std::string_view text, const TFormatSettings& settings) {
+  return Converted(TryStrToDate, text, settings, "date");
 }
 
 TDateTime StrToTime(std::string_view text, const TFormatSettings& settings) {
-  TDateTime value;
-  if (!TryStrToTime(text, value, settings))
-    NotValid(text, "time");
-  return value;
+  return Converted(TryStrToTime, text, settings, "time");
 }
 
 TDateTime StrToDateTime(std::string_view text, const TFormatSettings& settings) {
-  TDateTime value;
-  if (!TryStrToDateTime(text, value, settings))
-    NotValid(text, "date and time");
-  return value;
+  return Converted(TryStrToDateTime, text, settings, "date and time");
 }
 
 }  // namespace base

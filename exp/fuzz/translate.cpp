@@ -4,6 +4,8 @@
 #include <string>
 
 #include "base/Exceptions.h"
+#include "base/Persistence.h"
+#include "base/Stream.h"
 #include "exp/OrvExp.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -20,6 +22,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       (void)tree->AsString();
       expr::TExpressionPtr copy = tree->Clone();
       copy->Evaluate(-1);
+      // The tree's object stream reads back into a tree that evaluates as well.
+      base::TMemoryStream stream;
+      base::SaveObject(stream, tree.get());
+      stream.Seek(0, base::SeekOrigin::Begin);
+      if (auto read = base::DowncastOwned<expr::TExpression>(base::LoadObject(stream)))
+        read->Evaluate(-1);
     } else {
       (void)expr::ExpTranslator()->ErrorText();
     }
