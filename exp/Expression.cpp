@@ -87,6 +87,10 @@ bool MatchesTrueWord(std::string_view text) {
 
 TExpression::~TExpression() = default;
 
+void TExpression::FindClassKind() const {
+  FClassKind = &ClassType() == &StaticClass() ? kClassPlain : kClassDerived;
+}
+
 // ---------------------------------------------------------------- default operations
 
 bool TExpression::CheckType() {

@@ -98,8 +98,8 @@ class TExpression : public base::TBaseObject {
   std::int32_t Stamp() const { return FStamp; }
   // True for a node of TExpression itself (not a descendant).
   bool IsPlainConstant() const {
-    if (FClassKind == kClassUnknown)
-      FClassKind = &ClassType() == &StaticClass() ? kClassPlain : kClassDerived;
+    if (FClassKind == kClassUnknown) [[unlikely]]
+      FindClassKind();
     return FClassKind == kClassPlain;
   }
   // A plain constant with no arguments and no format: evaluating it changes nothing but
@@ -202,6 +202,8 @@ class TExpression : public base::TBaseObject {
   const std::string& RawString() const { return FString; }
 
  private:
+  // Kept out of line so the evaluation paths that ask stay small.
+  [[gnu::cold, gnu::noinline]] void FindClassKind() const;
   std::int32_t ConvertToInteger() const;
   long double ConvertToReal() const;
   void AssignValueWithText(const TExpression& source);
