@@ -1,7 +1,6 @@
 #include "exp/StringTable.h"
 
 #include <array>
-#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -58,10 +57,9 @@ std::vector<platform::StringResource> Resources() {
   return resources;
 }
 
-std::unique_ptr<platform::StringTableRegistration>& Registration() {
-  static std::unique_ptr<platform::StringTableRegistration> registration;
-  return registration;
-}
+// A plain flag rather than an owning registration object: a program that ends without
+// EndUnits must not unregister from tables the user32 library has already destroyed.
+bool g_Registered = false;
 
 }  // namespace
 
@@ -70,13 +68,17 @@ std::string LoadExpString(int id) {
 }
 
 void RegisterExpStrings() {
-  if (!Registration())
-    Registration() =
-        std::make_unique<platform::StringTableRegistration>(platform::ThisModule(), Resources());
+  if (g_Registered)
+    return;
+  platform::RegisterStrings(platform::ThisModule(), Resources());
+  g_Registered = true;
 }
 
 void UnregisterExpStrings() {
-  Registration().reset();
+  if (!g_Registered)
+    return;
+  platform::UnregisterStrings(platform::ThisModule(), Resources());
+  g_Registered = false;
 }
 
 }  // namespace expr
