@@ -4,6 +4,7 @@
 
 #include "app/core/RasError.h"
 #include "app/core/RasHelpers.h"
+#include "cli/Arguments.h"
 #include "cli/Nimbrelctl.h"
 #include "platform/ras/PhoneBook.h"
 #include "platform/ras/RasErrors.h"
@@ -13,6 +14,17 @@ namespace cli {
 namespace {
 
 namespace ras = platform::ras;
+
+constexpr const char* kLineUsage =
+    "usage: nimbrelctl line list [--phonebook FILE]\n"
+    "       nimbrelctl line dial ENTRY [USER [PASSWORD]] [--phonebook FILE]\n"
+    "       nimbrelctl line hangup ENTRY [--phonebook FILE]\n"
+    "\n"
+    "  list     every phone-book entry on its own line, with a tab and \"connected\"\n"
+    "           after an entry whose line is up\n"
+    "  dial     dials ENTRY, printing each state as it is reached; exit 0 once connected\n"
+    "  hangup   hangs ENTRY's line up; exit 1 when it has none\n"
+    "  --phonebook FILE   use FILE instead of the default phone book\n";
 using app::core::DialEvent;
 using app::core::DialEventKind;
 
@@ -139,10 +151,8 @@ int HangUp(const std::string& entry, std::ostream& err) {
   return kExitDone;
 }
 
-}  // namespace
-
-int RunLineCommand(const std::vector<std::string>& args, const std::string& phoneBook,
-                   std::ostream& out, std::ostream& err) {
+int RunLine(const std::vector<std::string>& args, const std::string& phoneBook, std::ostream& out,
+            std::ostream& err) {
   if (args.empty())
     return kExitUsage;
   ras::SetPhoneBookPath(phoneBook);
@@ -155,6 +165,21 @@ int RunLineCommand(const std::vector<std::string>& args, const std::string& phon
   if (command == "hangup" && args.size() == 2)
     return HangUp(args[1], err);
   return kExitUsage;
+}
+
+}  // namespace
+
+int RunLineCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  const auto parsed = ParseArguments(args, {"phonebook"}, {}, err);
+  if (parsed && parsed->help) {
+    out << kLineUsage;
+    return kExitDone;
+  }
+  const int status =
+      parsed ? RunLine(parsed->words, parsed->Option("phonebook"), out, err) : kExitUsage;
+  if (status == kExitUsage)
+    err << kLineUsage;
+  return status;
 }
 
 }  // namespace cli

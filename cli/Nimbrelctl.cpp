@@ -1,65 +1,90 @@
 #include "cli/Nimbrelctl.h"
 
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+#include "ipc/BusCommands.h"
+
 namespace cli {
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: nimbrelctl line list [--phonebook FILE]\n"
-    "       nimbrelctl line dial ENTRY [USER [PASSWORD]] [--phonebook FILE]\n"
-    "       nimbrelctl line hangup ENTRY [--phonebook FILE]\n"
-    "       nimbrelctl eval TEXT...\n"
-    "\n"
-    "  list     every phone-book entry on its own line, with a tab and \"connected\"\n"
-    "           after an entry whose line is up\n"
-    "  dial     dials ENTRY, printing each state as it is reached; exit 0 once connected\n"
-    "  hangup   hangs ENTRY's line up; exit 1 when it has none\n"
-    "  --phonebook FILE   use FILE instead of the default phone book\n"
-    "  eval     evaluates each expression TEXT in turn, printing its type, a tab and its\n"
-    "           value; a TEXT that does not translate gives \"error\", its code and text\n"
-    "           on the error stream and exit 2\n";
+using CommandFunction = int (*)(const std::vector<std::string>&, std::ostream&, std::ostream&);
+
+struct Command {
+  std::string_view name;
+  CommandFunction run;
+  std::string_view synopsis;
+};
+
+// One row per command, in the order the usage lists them.
+constexpr std::array kCommands{
+    Command{"line", RunLineCommand,
+            "line list|dial ENTRY [USER [PASSWORD]]|hangup ENTRY [--phonebook FILE]"},
+    Command{"password", RunPasswordCommand, "password encipher|decipher TEXT"},
+    Command{"packet", RunPacketCommand, "packet encode [OPTIONS] | packet decode HEX"},
+    Command{"send", ipc::RunSendCommand, "send CODE [TEXT] [--to NAME] [--mailbox NAME]"},
+    Command{"listen", ipc::RunListenCommand,
+            "listen [--count N] [--timeout SECONDS] [--mailbox NAME]"},
+    Command{"eval", RunEvalCommand, "eval EXPRESSION..."},
+};
+
+// Options that may stand before the command word; they belong to the command.
+constexpr std::array<std::string_view, 2> kLeadingValueOptions{"--phonebook", "--mailbox"};
+
+void PrintUsage(std::ostream& stream) {
+  stream << "usage: nimbrelctl COMMAND [ARGUMENTS]   (nimbrelctl COMMAND --help for more)\n";
+  for (const Command& command : kCommands)
+    stream << "  nimbrelctl " << command.synopsis << "\n";
+}
+
+bool IsLeadingValueOption(std::string_view arg) {
+  return std::find(kLeadingValueOptions.begin(), kLeadingValueOptions.end(), arg) !=
+         kLeadingValueOptions.end();
+}
+
+bool IsLeadingOptionWithValue(std::string_view arg) {
+  return std::any_of(kLeadingValueOptions.begin(), kLeadingValueOptions.end(),
+                     [&](std::string_view option) {
+                       return arg.size() > option.size() &&
+                              arg.substr(0, option.size()) == option && arg[option.size()] == '=';
+                     });
+}
 
 }  // namespace
 
 int RunNimbrelctl(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  if (!args.empty() && args[0] == "eval") {
-    const int status = RunEvalCommand({args.begin() + 1, args.end()}, out, err);
-    if (status == kExitUsage && args.size() == 1)
-      err << kUsage;
-    return status;
-  }
-  std::vector<std::string> words;
-  std::string phoneBook;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "--help" || arg == "-h") {
-      out << kUsage;
-      return kExitDone;
-    }
-    if (arg == "--phonebook") {
-      if (i + 1 == args.size()) {
-        err << "nimbrelctl: --phonebook needs a file\n" << kUsage;
-        return kExitUsage;
-      }
-      phoneBook = args[++i];
-    } else if (arg.rfind("--phonebook=", 0) == 0) {
-      phoneBook = arg.substr(12);
-    } else if (arg.size() > 1 && arg[0] == '-' && arg != "--") {
-      err << "nimbrelctl: unknown option " << arg << "\n" << kUsage;
-      return kExitUsage;
+  std::vector<std::string> leading;
+  std::size_t i = 0;
+  for (; i < args.size(); ++i) {
+    if (IsLeadingOptionWithValue(args[i])) {
+      leading.push_back(args[i]);
+    } else if (IsLeadingValueOption(args[i]) && i + 1 < args.size()) {
+      leading.push_back(args[i]);
+      leading.push_back(args[++i]);
     } else {
-      words.push_back(arg);
+      break;
     }
   }
-  if (words.empty() || words[0] != "line") {
-    err << kUsage;
+  if (i == args.size()) {
+    PrintUsage(err);
     return kExitUsage;
   }
-  words.erase(words.begin());
-  const int status = RunLineCommand(words, phoneBook, out, err);
-  if (status == kExitUsage)
-    err << kUsage;
-  return status;
+  if (args[i] == "--help" || args[i] == "-h") {
+    PrintUsage(out);
+    return kExitDone;
+  }
+  const auto command = std::find_if(kCommands.begin(), kCommands.end(),
+                                    [&](const Command& c) { return c.name == args[i]; });
+  if (command == kCommands.end()) {
+    err << "nimbrelctl: unknown command " << args[i] << "\n";
+    PrintUsage(err);
+    return kExitUsage;
+  }
+  std::vector<std::string> rest(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
+  rest.insert(rest.end(), leading.begin(), leading.end());
+  return command->run(rest, out, err);
 }
 
 }  // namespace cli

@@ -15,13 +15,16 @@ inline constexpr int kExitUsage = 2;
 // args without the program name.
 int RunNimbrelctl(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
-// "line list|dial|hangup ...": args after "line", options removed; phoneBook empty for
-// the default phone book.
-int RunLineCommand(const std::vector<std::string>& args, const std::string& phoneBook,
-                   std::ostream& out, std::ostream& err);
+// Each command takes the arguments after its own word and prints its own usage for
+// "--help" (exit 0) and for a wrong command line (exit 2).
 
-// "eval TEXT...": args after "eval", taken as they stand (a text may begin with "-").
-// Exit 2 also for a text that does not translate.
-int RunEvalCommand(const std::vector<std::string>& texts, std::ostream& out, std::ostream& err);
+// line list|dial|hangup ... [--phonebook FILE]
+int RunLineCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// password encipher|decipher TEXT
+int RunPasswordCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// packet encode [options] | packet decode HEX
+int RunPacketCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// eval EXPRESSION...: each expression evaluated in turn with the whole function library
+int RunEvalCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace cli

@@ -2,7 +2,13 @@
 // the registry, and the engine's start-up and end.
 #pragma once
 
+#include "exp/EvalLimits.h"
 #include "exp/Expression.h"
+#include "exp/FuncControl.h"
+#include "exp/FuncConversion.h"
+#include "exp/FuncNumeric.h"
+#include "exp/FuncSystem.h"
+#include "exp/FuncText.h"
 #include "exp/FunctionBases.h"
 #include "exp/FunctionList.h"
 #include "exp/Operators.h"

@@ -30,7 +30,7 @@ constexpr std::array<std::string_view, kFunctionNameCount> kFunctionNames = {
     "ExpandEDS", "ExpressDir", "RegValue",   "Exec",     "Wait",      "Open",    "Hint",
     "ShortCut"};
 
-constexpr std::array<TStringRow, 15> kMessages = {{
+constexpr std::array<TStringRow, 18> kMessages = {{
     {kSidErrorMessages + 0, "编译完成"},
     {kSidErrorMessages + 1, "变量没定义"},
     {kSidErrorMessages + 2, "无效函数名"},
@@ -46,6 +46,9 @@ constexpr std::array<TStringRow, 15> kMessages = {{
     {kSidNoMatchingResult, "函数没有匹配的返回值"},
     {kSidConfirmCaption, "确认"},
     {kSidTooComplex, "表达式太复杂"},
+    {kSidCallsTooDeep, "函数调用嵌套太深"},
+    {kSidArgvOutsideCall, "Argv 只能用在自定义函数中"},
+    {kSidEvaluationLimit, "计算超出限制"},
 }};
 
 std::vector<platform::StringResource> Resources() {

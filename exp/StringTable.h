@@ -17,6 +17,10 @@ constexpr int kSidErrorNotEnoughArgs = 65209;
 constexpr int kSidNoMatchingResult = 65210;
 constexpr int kSidConfirmCaption = 65211;
 constexpr int kSidTooComplex = 65212;
+// Messages of the function library's evaluation limits and of "Argv".
+constexpr int kSidCallsTooDeep = 65213;
+constexpr int kSidArgvOutsideCall = 65214;
+constexpr int kSidEvaluationLimit = 65215;
 
 // The text of an identifier as the program's string table holds it (a language switch
 // replaces it there), in the system code page; empty for an unknown identifier or

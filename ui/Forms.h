@@ -4,6 +4,7 @@
 #include <QList>
 #include <QWidget>
 
+#include "platform/user32/User32.h"
 #include "ui/Controls.h"
 
 namespace ui {
@@ -36,11 +37,21 @@ class TForm : public QWidget {
   // code calls it at the end of building the form, before its creation handler runs.
   void Loaded();
 
-  // Every way of showing, hiding, minimising or restoring the window ends here.
+  // Every way of showing, hiding, minimising or restoring the window ends here, and goes
+  // on through the user32 stand-in's ShowWindow, so that an interception of it sees
+  // every form; the window system registered there carries the command out.
   void setVisible(bool visible) override;
   void ShowWindow(TShowCommand command);
 
+  // The form's window handle for the user32 stand-in: the same for the form's whole life.
+  HWND Handle() const;
+  // The existing form with that handle; null when none has it.
+  static TForm* FindFormByHandle(HWND handle);
+
  private:
+  friend class FormWindowHost;
+  // The window system's side of ShowWindow and DestroyWindow.
+  void CarryOutShowCommand(int command);
   void DestroyWindow();
 
   int modalResult_ = 0;

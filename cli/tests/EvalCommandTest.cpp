@@ -105,7 +105,7 @@ TEST(EvalCommand, ConversionFailureGivesItsMessageAndExitOne) {
 TEST(EvalCommand, NoTextIsAUsageError) {
   EvalRun run = Eval({});
   EXPECT_EQ(run.status, 2);
-  EXPECT_NE(run.err.find("nimbrelctl eval TEXT..."), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("nimbrelctl eval EXPRESSION..."), std::string::npos) << run.err;
 }
 
 }  // namespace

@@ -171,7 +171,7 @@ TEST_F(NimbrelctlTest, AWrongCommandLineShowsTheUsage) {
                                              {"lines", "list"}}) {
     const Outcome run = Nimbrelctl(args);
     EXPECT_EQ(run.status, 2) << ::testing::PrintToString(args);
-    EXPECT_NE(run.err.find("usage: nimbrelctl line"), std::string::npos);
+    EXPECT_NE(run.err.find("nimbrelctl line"), std::string::npos);
   }
   const Outcome help = Nimbrelctl({"--help"});
   EXPECT_EQ(help.status, 0);

@@ -1,0 +1,91 @@
+// Helpers shared by the bus tests: waiting on the main thread while serving hand-overs,
+// a mailbox of one's own, and a handler that records what it saw.
+#pragma once
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/Synchronize.h"
+#include "ipc/CustomNotify.h"
+#include "ipc/NotifyPacket.h"
+#include "platform/MailSlot.h"
+
+namespace ipc::testing {
+
+// Serves hand-overs on the main thread until done() holds or the bound (generous: the
+// machine may be loaded) passes. Returns done().
+inline bool WaitUntil(const std::function<bool()>& done,
+                      std::chrono::milliseconds bound = std::chrono::seconds(20)) {
+  const auto end = std::chrono::steady_clock::now() + bound;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end)
+      return false;
+    base::CheckSynchronize(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+// Serves hand-overs for a while, for checks that something does not arrive.
+inline void Pump(std::chrono::milliseconds duration) {
+  WaitUntil([] { return false; }, duration);
+}
+
+// A mailbox name whose port no other process holds right now: test processes run side
+// by side, and two names may share a port.
+inline std::string FreeMailBox(const std::string& stem) {
+  auto mailSlots = platform::CreateUdpMailSlots(platform::BusScope::Loopback);
+  for (int attempt = 0;; ++attempt) {
+    std::string name = stem + std::to_string(::getpid()) + "_" + std::to_string(attempt);
+    if (mailSlots->Create(name) || attempt > 200)
+      return name;
+  }
+}
+
+// Threads of this process, to see how many listeners run.
+inline int ThreadCount() {
+  int count = 0;
+  if (DIR* dir = ::opendir("/proc/self/task")) {
+    while (dirent* entry = ::readdir(dir))
+      if (entry->d_name[0] != '.')
+        ++count;
+    ::closedir(dir);
+  }
+  return count;
+}
+
+struct SeenPacket {
+  std::string receiver, dispatcher, userName, prgName, msg;
+  int32_t msgId = 0;
+  uint32_t processId = 0;
+  bool onMainThread = false;
+};
+
+// A handler object that records every packet; optional actions let a test act from
+// inside dispatch.
+struct Recorder {
+  std::vector<SeenPacket> seen;
+  std::function<void(TNotifyPacket&, bool&)> action;
+
+  // Each tag is a procedure of its own, so one recorder can stand for several handlers.
+  template <int Tag = 0>
+  void Handle(TCustomNotify&, TNotifyPacket& packet, bool& handled) {
+    seen.push_back({packet.Receiver, packet.Dispatcher, packet.UserName, packet.PrgName, packet.MSG,
+                    packet.MsgId, packet.ProcessId, base::IsMainThread()});
+    if (action)
+      action(packet, handled);
+  }
+  std::vector<std::string> Texts() const {
+    std::vector<std::string> texts;
+    for (const SeenPacket& packet : seen)
+      texts.push_back(packet.msg);
+    return texts;
+  }
+};
+
+}  // namespace ipc::testing

@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "base/Exceptions.h"
+#include "base/Persistence.h"
+#include "base/tests/PersistenceTestSupport.h"
+#include "ipc/IpcTexts.h"
+#include "ipc/LineBase64.h"
+#include "ipc/NotifyPacket.h"
+#include "ipc/OrvCompressor.h"
+#include "ipc/Units.h"
+
+namespace ipc {
+namespace {
+
+using base::testing::Hex;
+using base::testing::ToHex;
+
+std::string RandomBytes(std::size_t count, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string bytes(count, '\0');
+  for (char& c : bytes) {
+    c = static_cast<char>(random());
+  }
+  return bytes;
+}
+
+TEST(CompressTextTest, IsTheLineBrokenTextOfOneDefaultLevelZlibStream) {
+  EXPECT_EQ(DecodeBase64Lines(CompressText("")), Hex("78 9C 03 00 00 00 00 01"));
+  EXPECT_EQ(CompressText(""), "eJwDAAAAAAE=");
+  EXPECT_EQ(ToHex(DecodeBase64Lines(CompressText("abc"))), "78 9C 4B 4C 4A 06 00 02 4D 01 27");
+}
+
+TEST(CompressTextTest, BreaksLongStreamsIntoLines) {
+  const std::string text = CompressText(RandomBytes(1000, 1));
+  ASSERT_GT(text.size(), 1000u);
+  EXPECT_EQ(text.substr(76, 2), "\r\n");
+  EXPECT_EQ(text.find_first_not_of(
+                "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=\r\n"),
+            std::string::npos);
+}
+
+class CompressRoundTripTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(CompressRoundTripTest, DecompressGivesTheBytesBack) {
+  EXPECT_EQ(DecompressText(CompressText(GetParam())), GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CompressRoundTripTest,
+                         ::testing::Values(std::string(), std::string("a"), std::string(16384, 'x'),
+                                           std::string(16385, 'x'), std::string(100000, '\0'),
+                                           RandomBytes(40000, 2), RandomBytes(16384 * 3 + 1, 3)));
+
+TEST(DecompressTextTest, AcceptsUpToTheLimitAndRefusesMore) {
+  const std::string limit(kMaxDecompressedSize, 'z');
+  EXPECT_EQ(DecompressText(CompressText(limit)).size(), kMaxDecompressedSize);
+  const std::string bomb = CompressText(limit + "z");
+  EXPECT_LT(bomb.size(), 40000u);
+  EXPECT_THROW(DecompressText(bomb), base::EReadError);
+}
+
+TEST(DecompressTextTest, IgnoresBytesAfterTheStreamEnd) {
+  EXPECT_EQ(DecompressText(EncodeBase64Lines(Hex("78 9C 4B 4C 4A 06 00 02 4D 01 27 FF FF"))),
+            "abc");
+}
+
+struct DamagedCase {
+  std::string name;
+  std::string text;
+};
+
+class DecompressDamagedTest : public ::testing::TestWithParam<DamagedCase> {};
+
+TEST_P(DecompressDamagedTest, RaisesAReadError) {
+  EXPECT_THROW(DecompressText(GetParam().text), base::EReadError);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DecompressDamagedTest,
+    ::testing::Values(DamagedCase{"NotZlib", EncodeBase64Lines("plain text, not compressed")},
+                      DamagedCase{"WrongChecksum",
+                                  EncodeBase64Lines(Hex("78 9C 4B 4C 4A 06 00 02 4D 01 28"))},
+                      DamagedCase{"EndsEarly", EncodeBase64Lines(Hex("78 9C 4B 4C 4A 06 00"))},
+                      DamagedCase{"HeaderOnly", EncodeBase64Lines(Hex("78 9C"))},
+                      DamagedCase{"IncompleteBase64Group", "eJwDAAAAAAE"}),
+    [](const auto& info) { return info.param.name; });
+
+// The packet asks only whether the text would be shorter; the answer must be the one
+// the whole text gives.
+TEST(CompressTextIfShorterTest, AgreesWithComparingTheWholeText) {
+  std::mt19937 random(4);
+  for (std::size_t length = 0; length < 700; length += 1 + length / 50) {
+    for (int alphabet : {2, 10, 60, 256}) {
+      std::string bytes(length, '\0');
+      for (char& c : bytes) {
+        c = static_cast<char>('0' + random() % alphabet);
+      }
+      const std::string text = CompressText(bytes);
+      const std::optional<std::string> shorter = CompressTextIfShorter(bytes);
+      if (text.size() < bytes.size()) {
+        ASSERT_TRUE(shorter.has_value()) << length << " " << alphabet;
+        EXPECT_EQ(*shorter, text);
+      } else {
+        EXPECT_FALSE(shorter.has_value()) << length << " " << alphabet;
+      }
+    }
+  }
+}
+
+class ObjectTextTest : public ::testing::Test {
+ protected:
+  void SetUp() override { StartUnits(); }
+};
+
+TEST_F(ObjectTextTest, NoObjectIsTheEmptyTextAndBack) {
+  EXPECT_EQ(ObjectToText(nullptr, true), "");
+  EXPECT_EQ(ObjectToText(nullptr, false), "");
+  EXPECT_EQ(TextToObject("", true), nullptr);
+  EXPECT_EQ(TextToObject("\r\n", false), nullptr);
+}
+
+TEST_F(ObjectTextTest, PlainFormIsTheObjectStreamInBase64) {
+  TNotifyPacket packet;
+  packet.MsgId = 100;
+  const std::string text = ObjectToText(&packet, false);
+  EXPECT_EQ(ToHex(DecodeBase64Lines(text)), ToHex(Hex("54 50 46 30 0D") + "TNotifyPacket" +
+                                                  Hex("00 05") + "MsgId" + Hex("02 64 00 00")));
+  auto back = base::DowncastOwned<TNotifyPacket>(TextToObject(text, false));
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->MsgId, 100);
+}
+
+TEST_F(ObjectTextTest, CompressedFormRoundTrips) {
+  TNotifyPacket packet;
+  packet.MSG = std::string(5000, 'm');
+  packet.UserName = "bob";
+  const std::string text = ObjectToText(&packet, true);
+  EXPECT_LT(text.size(), 200u);
+  auto back = base::DowncastOwned<TNotifyPacket>(TextToObject(text, true));
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->MSG, packet.MSG);
+  EXPECT_EQ(back->UserName, "bob");
+}
+
+TEST_F(ObjectTextTest, AGivenReaderReadsTheDecodedBytes) {
+  std::string seen;
+  auto object = TextToObject(EncodeBase64Lines("raw bytes"), false, [&](base::TStream& stream) {
+    seen.resize(static_cast<std::size_t>(stream.Size() - stream.Position()));
+    stream.ReadBuffer(seen.data(), seen.size());
+    return std::unique_ptr<base::TObject>();
+  });
+  EXPECT_EQ(object, nullptr);
+  EXPECT_EQ(seen, "raw bytes");
+}
+
+TEST_F(ObjectTextTest, UnregisteredClassIsAnError) {
+  const std::string stream = Hex("54 50 46 30 06") + "TNoSuch" + Hex("00 00 00");
+  EXPECT_THROW(TextToObject(EncodeBase64Lines(stream), false), base::EClassNotFound);
+}
+
+class TPlainPersistent : public base::TPersistent {
+  NIMBREL_CLASS(TPlainPersistent, base::TPersistent)
+};
+
+TEST_F(ObjectTextTest, OtherClassesRaiseTheStringTableText) {
+  TPlainPersistent object;
+  try {
+    ObjectToText(&object, true);
+    FAIL() << "no error";
+  } catch (const base::EConvertError& error) {
+    EXPECT_EQ(error.Message(), "对象～文本转换：不支持的类(TPlainPersistent)");
+  }
+}
+
+}  // namespace
+}  // namespace ipc

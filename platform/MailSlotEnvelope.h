@@ -1,0 +1,45 @@
+// The envelope in front of every mailslot datagram on UDP. It lets a receiver drop what
+// is not for its mailbox (a foreign protocol, or another mailbox whose name hashes to
+// the same port), tells it which computer wrote (so replies can be unicast), and carries
+// a write id so that a copy arriving twice (broadcast on two interfaces, or broadcast
+// and loopback) is delivered once.
+//
+//   offset  size  field
+//   0       4     magic "NMB" and the version byte 0x01
+//   4       1     mailbox name length m (1..255)
+//   5       m     mailbox name as written by the sender
+//   5+m     1     computer name length c (0..255)
+//   6+m     c     sender's computer name
+//   6+m+c   8     write id, little-endian
+//   14+m+c  ...   the datagram bytes, to the end of the UDP payload
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+struct MailSlotEnvelope {
+  std::string_view mailbox;
+  std::string_view computer;
+  std::uint64_t writeId = 0;
+  std::string_view datagram;  // the bytes after the envelope
+};
+
+inline constexpr std::string_view kMailSlotMagic{"NMB\x01", 4};
+
+// The UDP payload for one write; "" when the mailbox is empty or a name is longer than
+// 255 bytes.
+std::string WrapMailSlotDatagram(const MailSlotEnvelope& envelope);
+
+// The envelope of a UDP payload; nullopt when it is not one (wrong magic, a length that
+// runs past the end). The views point into payload.
+std::optional<MailSlotEnvelope> UnwrapMailSlotDatagram(std::string_view payload);
+
+// Mailbox and computer names compare as Windows compared them: without regard to ASCII
+// letter case.
+bool SameSlotName(std::string_view a, std::string_view b);
+
+}  // namespace platform

@@ -1,0 +1,332 @@
+// The Linux implementation of platform/MailSlot.h on UDP/IPv4 sockets.
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <deque>
+#include <iostream>
+#include <map>
+#include <mutex>
+#include <random>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "platform/MailSlot.h"
+#include "platform/MailSlotEnvelope.h"
+#include "platform/ProfileFile.h"
+#include "platform/SystemIdentity.h"
+
+namespace platform {
+
+namespace {
+
+constexpr std::uint16_t kFirstPort = 61000;
+constexpr std::uint16_t kLastPort = 65535;
+// The largest UDP payload over IPv4.
+constexpr std::size_t kMaxPayload = 65507;
+// Bursts of notifications arrive faster than a busy main thread takes them; the kernel
+// caps this at net.core.rmem_max (4 MiB on Debian 12).
+constexpr int kReceiveBuffer = 4 << 20;
+// How many recent write ids a reader remembers to drop second copies.
+constexpr std::size_t kRememberedWrites = 1024;
+
+std::string AsciiUpper(std::string_view text) {
+  std::string out(text);
+  for (char& ch : out)
+    if (ch >= 'a' && ch <= 'z')
+      ch = static_cast<char>(ch - 'a' + 'A');
+  return out;
+}
+
+class UniqueFd {
+ public:
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  UniqueFd& operator=(UniqueFd&& other) noexcept {
+    if (this != &other) {
+      Reset();
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+  }
+  ~UniqueFd() { Reset(); }
+
+  int Get() const { return fd_; }
+  bool Valid() const { return fd_ >= 0; }
+
+ private:
+  void Reset() {
+    if (fd_ >= 0)
+      ::close(fd_);
+    fd_ = -1;
+  }
+  int fd_ = -1;
+};
+
+sockaddr_in Ipv4(in_addr_t hostOrderAddress, std::uint16_t port) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(hostOrderAddress);
+  return address;
+}
+
+bool IsLoopback(const sockaddr_in& address) {
+  return (ntohl(address.sin_addr.s_addr) >> 24) == 127;
+}
+
+// Computer names and the IPv4 address each was last heard from. Shared by the readers,
+// which learn, and the writers, which may run on any thread.
+class AddressBook {
+ public:
+  void Learn(std::string_view computer, in_addr address) {
+    if (computer.empty())
+      return;
+    std::lock_guard lock(mutex_);
+    addresses_[AsciiUpper(computer)] = address;
+  }
+  std::optional<in_addr> Find(std::string_view computer) const {
+    std::lock_guard lock(mutex_);
+    auto it = addresses_.find(AsciiUpper(computer));
+    if (it == addresses_.end())
+      return std::nullopt;
+    return it->second;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::map<std::string, in_addr, std::less<>> addresses_;
+};
+
+class UdpMailSlotReader final : public MailSlotReader {
+ public:
+  UdpMailSlotReader(UniqueFd socket, std::string mailbox, std::shared_ptr<AddressBook> book)
+      : socket_(std::move(socket)),
+        mailbox_(std::move(mailbox)),
+        book_(std::move(book)),
+        buffer_(kMaxPayload + 1) {}
+
+  bool WaitForDatagram(std::chrono::milliseconds timeout) override {
+    pollfd entry{socket_.Get(), POLLIN, 0};
+    const int ready = ::poll(&entry, 1, static_cast<int>(timeout.count()));
+    return ready > 0 && (entry.revents & POLLIN);
+  }
+
+  std::optional<std::string> Read() override {
+    for (;;) {
+      sockaddr_in from{};
+      socklen_t fromLength = sizeof from;
+      const ssize_t size = ::recvfrom(socket_.Get(), buffer_.data(), buffer_.size(), MSG_DONTWAIT,
+                                      reinterpret_cast<sockaddr*>(&from), &fromLength);
+      if (size < 0) {
+        if (errno == EINTR)
+          continue;
+        return std::nullopt;  // EAGAIN: nothing waits
+      }
+      const std::string_view payload(buffer_.data(), static_cast<std::size_t>(size));
+      const auto envelope = UnwrapMailSlotDatagram(payload);
+      if (!envelope || !SameSlotName(envelope->mailbox, mailbox_) ||
+          !RememberWrite(envelope->writeId)) {
+        discarded_.fetch_add(1, std::memory_order_relaxed);
+        continue;
+      }
+      book_->Learn(envelope->computer, from.sin_addr);
+      return std::string(envelope->datagram);
+    }
+  }
+
+  std::uint64_t Discarded() const override { return discarded_.load(std::memory_order_relaxed); }
+
+ private:
+  // False when the write was seen already.
+  bool RememberWrite(std::uint64_t writeId) {
+    if (!recentSet_.insert(writeId).second)
+      return false;
+    recent_.push_back(writeId);
+    if (recent_.size() > kRememberedWrites) {
+      recentSet_.erase(recent_.front());
+      recent_.pop_front();
+    }
+    return true;
+  }
+
+  UniqueFd socket_;
+  std::string mailbox_;
+  std::shared_ptr<AddressBook> book_;
+  std::vector<char> buffer_;
+  std::deque<std::uint64_t> recent_;
+  std::unordered_set<std::uint64_t> recentSet_;
+  std::atomic<std::uint64_t> discarded_{0};
+};
+
+class UdpMailSlots final : public MailSlots {
+ public:
+  explicit UdpMailSlots(BusScope scope)
+      : scope_(scope),
+        book_(std::make_shared<AddressBook>()),
+        sender_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
+    if (sender_.Valid() && scope_ == BusScope::Lan) {
+      const int on = 1;
+      ::setsockopt(sender_.Get(), SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+    }
+    // Write ids must differ between processes too: a random start per process.
+    std::random_device seed;
+    nextWriteId_ = (std::uint64_t{seed()} << 32) ^ seed();
+  }
+
+  std::unique_ptr<MailSlotReader> Create(const std::string& mailbox) override {
+    if (mailbox.empty() || mailbox.size() > 255)
+      return nullptr;
+    UniqueFd socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    if (!socket.Valid())
+      return nullptr;
+    // No SO_REUSEADDR: a second holder of the mailbox on this host must fail to bind.
+    ::setsockopt(socket.Get(), SOL_SOCKET, SO_RCVBUF, &kReceiveBuffer, sizeof kReceiveBuffer);
+    const sockaddr_in address =
+        Ipv4(scope_ == BusScope::Lan ? INADDR_ANY : INADDR_LOOPBACK, MailSlotPort(mailbox));
+    if (::bind(socket.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+      return nullptr;
+    return std::make_unique<UdpMailSlotReader>(std::move(socket), mailbox, book_);
+  }
+
+  bool Write(const std::string& receiver, const std::string& mailbox,
+             std::string_view datagram) override {
+    if (!sender_.Valid())
+      return false;
+    const std::string computer = ComputerName();
+    const std::string payload = WrapMailSlotDatagram(
+        {mailbox, computer, nextWriteId_.fetch_add(1, std::memory_order_relaxed), datagram});
+    if (payload.empty() || payload.size() > kMaxPayload)
+      return false;
+    bool sent = false;
+    for (sockaddr_in target : Targets(receiver, computer)) {
+      // The last guard of the scope: loopback never lets a datagram leave the host.
+      if (scope_ == BusScope::Loopback && !IsLoopback(target))
+        continue;
+      target.sin_port = htons(MailSlotPort(mailbox));
+      if (::sendto(sender_.Get(), payload.data(), payload.size(), 0,
+                   reinterpret_cast<const sockaddr*>(&target), sizeof target) >= 0)
+        sent = true;
+    }
+    return sent;
+  }
+
+  BusScope Scope() const override { return scope_; }
+
+ private:
+  std::vector<sockaddr_in> Targets(const std::string& receiver, const std::string& self) const {
+    const sockaddr_in loopback = Ipv4(INADDR_LOOPBACK, 0);
+    if (receiver == "*") {
+      std::vector<sockaddr_in> targets;
+      if (scope_ == BusScope::Lan)
+        targets = BroadcastAddresses();
+      // Also when the broadcasts loop back to this host: the reader drops the second copy.
+      targets.push_back(loopback);
+      return targets;
+    }
+    if (receiver == "." || (!self.empty() && SameSlotName(receiver, self)))
+      return {loopback};
+    if (receiver.empty())
+      return {};
+    if (auto learned = book_->Find(receiver)) {
+      sockaddr_in target{};
+      target.sin_family = AF_INET;
+      target.sin_addr = *learned;
+      return {target};
+    }
+    if (scope_ == BusScope::Lan)
+      if (auto resolved = Resolve(receiver))
+        return {*resolved};
+    return {};
+  }
+
+  static std::vector<sockaddr_in> BroadcastAddresses() {
+    std::vector<sockaddr_in> targets;
+    ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) != 0)
+      return targets;
+    for (const ifaddrs* entry = list; entry; entry = entry->ifa_next) {
+      const unsigned flags = entry->ifa_flags;
+      if (!(flags & IFF_UP) || !(flags & IFF_BROADCAST) || (flags & IFF_LOOPBACK) ||
+          !entry->ifa_broadaddr || entry->ifa_broadaddr->sa_family != AF_INET)
+        continue;
+      targets.push_back(*reinterpret_cast<const sockaddr_in*>(entry->ifa_broadaddr));
+    }
+    ::freeifaddrs(list);
+    return targets;
+  }
+
+  static std::optional<sockaddr_in> Resolve(const std::string& name) {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_DGRAM;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(name.c_str(), nullptr, &hints, &found) != 0 || !found)
+      return std::nullopt;
+    const sockaddr_in address = *reinterpret_cast<const sockaddr_in*>(found->ai_addr);
+    ::freeaddrinfo(found);
+    return address;
+  }
+
+  BusScope scope_;
+  std::shared_ptr<AddressBook> book_;
+  UniqueFd sender_;
+  std::atomic<std::uint64_t> nextWriteId_{0};
+};
+
+}  // namespace
+
+std::optional<BusScope> ParseBusScope(std::string_view text) {
+  const std::string upper = AsciiUpper(text);
+  if (upper == "LOOPBACK")
+    return BusScope::Loopback;
+  if (upper == "LAN")
+    return BusScope::Lan;
+  return std::nullopt;
+}
+
+BusScope ReadBusScope(const std::string& settingsFile) {
+  std::string source = "NIMBREL_BUS";
+  std::optional<std::string> text;
+  if (const char* variable = std::getenv("NIMBREL_BUS"); variable && *variable) {
+    text = variable;
+  } else {
+    ProfileFile profile;
+    if (!settingsFile.empty() && !ProfileFile::Load(settingsFile, profile)) {
+      text = profile.Value("Bus", "Scope");
+      source = settingsFile + " [Bus] Scope";
+    }
+  }
+  if (!text)
+    return BusScope::Loopback;
+  if (auto scope = ParseBusScope(*text))
+    return *scope;
+  std::cerr << "nimbrel: " << source << " is \"" << *text
+            << "\", not \"loopback\" or \"lan\"; the bus stays on this machine (loopback)\n";
+  return BusScope::Loopback;
+}
+
+std::uint16_t MailSlotPort(std::string_view mailbox) {
+  std::uint32_t hash = 2166136261u;
+  for (char ch : AsciiUpper(mailbox)) {
+    hash ^= static_cast<unsigned char>(ch);
+    hash *= 16777619u;
+  }
+  return static_cast<std::uint16_t>(kFirstPort + hash % (kLastPort - kFirstPort + 1u));
+}
+
+std::unique_ptr<MailSlots> CreateUdpMailSlots(BusScope scope) {
+  return std::make_unique<UdpMailSlots>(scope);
+}
+
+}  // namespace platform

@@ -1,0 +1,417 @@
+#include "ui/OrvMLang.h"
+
+#include <QFile>
+#include <QMetaProperty>
+#include <QRegularExpression>
+#include <QStringList>
+#include <atomic>
+#include <charconv>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "base/Dialogs.h"
+#include "base/TextUtils.h"
+#include "platform/CodePage.h"
+#include "platform/OrvApiHook.h"
+#include "ui/Collection.h"
+#include "ui/Forms.h"
+#include "ui/langfile/LangFileReader.h"
+#include "ui/langfile/LocaleId.h"
+#include "ui/langfile/ModuleLangFiles.h"
+
+namespace ui {
+
+namespace {
+
+// Collection items are numbered from 1 and no collection of a form is longer than this.
+constexpr int kLastCollectionItem = 256;
+
+struct LangState {
+  std::unique_ptr<TMultiLangList> list;
+  // The list once it is complete: the LoadStringA interception may run on any thread
+  // and must never see a list being read.
+  std::atomic<TMultiLangList*> published{nullptr};
+  std::atomic<std::int32_t> currentLangId{0};
+  QList<QPointer<QObject>> translatedForms;
+  QPointer<TMultiLanguage> instance;
+};
+
+LangState& State() {
+  static LangState state;
+  return state;
+}
+
+QString FromSystem(std::string_view text) {
+  const std::optional<std::string> utf8 = platform::ToUtf8(text, platform::Unmappable::Replace);
+  return QString::fromUtf8(utf8 ? *utf8 : std::string(text));
+}
+
+
+std::int32_t NumberOr0(std::string_view text) {
+  std::int32_t number = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  return error == std::errc() && end == text.data() + text.size() ? number : 0;
+}
+
+// The form class and the path of a component item's Name: surrounding blanks, one
+// leading and one trailing "\" go; the class is what comes before the first "\".
+std::pair<QString, QString> SplitItemName(std::string_view name) {
+  std::string trimmed = base::TrimRightEx(base::TrimLeftEx(name));
+  if (trimmed.starts_with('\\'))
+    trimmed.erase(0, 1);
+  if (trimmed.ends_with('\\'))
+    trimmed.pop_back();
+  const QString text = FromSystem(trimmed);
+  const qsizetype slash = text.indexOf(QLatin1Char('\\'));
+  if (slash < 0)
+    return {text, QString()};
+  return {text.left(slash), text.mid(slash + 1)};
+}
+
+bool IsTranslated(const QObject* form) {
+  for (const QPointer<QObject>& translated : State().translatedForms) {
+    if (translated == form)
+      return true;
+  }
+  return false;
+}
+
+void AddTranslated(QObject* form) {
+  QList<QPointer<QObject>>& forms = State().translatedForms;
+  forms.removeAll(QPointer<QObject>());
+  if (!IsTranslated(form))
+    forms.append(form);
+}
+
+void RemoveTranslated(QObject* form) {
+  State().translatedForms.removeAll(QPointer<QObject>(form));
+  State().translatedForms.removeAll(QPointer<QObject>());
+}
+
+// The index of the published property `name` (ignoring case, as the class library's
+// property lookup does); -1 when there is none. The most derived class's properties
+// come first, so the class library's "Font" wins over Qt's own "font".
+int FindProperty(const QObject* object, const QString& name) {
+  const QMetaObject* meta = object->metaObject();
+  for (int i = meta->propertyCount() - 1; i >= 0; --i) {
+    if (QString::fromLatin1(meta->property(i).name()).compare(name, Qt::CaseInsensitive) == 0)
+      return i;
+  }
+  return -1;
+}
+
+QObject* ObjectProperty(QObject* object, const QString& name) {
+  const int index = FindProperty(object, name);
+  if (index < 0) {
+    throw ELangPathError("Property " + name.toStdString() + " does not exist in " +
+                         ClassName(object).toStdString());
+  }
+  // The value's type, not the declared one: a property declared with a class that
+  // was incomplete where it was declared has no object flag.
+  const QVariant value = object->metaObject()->property(index).read(object);
+  if (!(value.metaType().flags() & QMetaType::PointerToQObject)) {
+    throw ELangPathError("Property " + name.toStdString() + " of " +
+                         ClassName(object).toStdString() + " is not an object");
+  }
+  return value.value<QObject*>();
+}
+
+// "Item[n]": the item numbered n from 1; null for a number that is missing, not a
+// number or out of range.
+QObject* CollectionItem(const TCollection& collection, const QString& segment) {
+  const qsizetype open = segment.indexOf(QLatin1Char('['));
+  const qsizetype close = segment.indexOf(QLatin1Char(']'), open + 1);
+  if (open < 0 || close < 0)
+    return nullptr;
+  bool isNumber = false;
+  const int number = segment.mid(open + 1, close - open - 1).trimmed().toInt(&isNumber);
+  if (!isNumber || number < 1 || number > kLastCollectionItem || number > collection.Count())
+    return nullptr;
+  return collection.Items(number - 1);
+}
+
+// Sets the property to the item's text, after asking the instance's handler.
+void SetLangProperty(QObject* root, QObject* object, const QString& propName,
+                     const QString& value) {
+  const int index = FindProperty(object, propName);
+  if (index < 0)
+    return;
+  bool handled = true;
+  TMultiLanguage* instance = MultiLanguageInstance();
+  if (instance != nullptr && instance->OnLangItemChange)
+    instance->OnLangItemChange(instance, root, object, propName, value, handled);
+  if (!handled)
+    return;
+  const QMetaProperty property = object->metaObject()->property(index);
+  switch (property.metaType().id()) {
+    case QMetaType::QString:
+      property.write(object, value);
+      break;
+    case QMetaType::QStringList:
+      // A string list takes the text line by line.
+      property.write(object, value.split(QRegularExpression(QStringLiteral("\r\n|\r|\n"))));
+      break;
+    default:
+      break;  // only texts are translated
+  }
+}
+
+void ReportError(const std::exception& error) {
+  base::MessageBox(error.what(), "", base::MB_OK | base::MB_ICONERROR);
+}
+
+// Translates a form at its first show.
+void TranslateShownForm(HWND window) {
+  TForm* form = TForm::FindFormByHandle(window);
+  if (form == nullptr || IsTranslated(form))
+    return;
+  TMultiLanguage* instance = MultiLanguageInstance();
+  const bool startForm =
+      instance != nullptr && instance->parent() == form && instance->StartChange();
+  SetLanguage(startForm ? instance->StartLangId : CurrentLangId(), ClassName(form));
+}
+
+// The interceptions. Errors stop at them: they run inside the window system's calls,
+// which must not be left by an exception; the message is shown as the application's
+// default report would show it.
+BOOL LangShowWindow(HWND window, int command) {
+  return platform::FuncHooker().CallUnhooked("ShowWindow", [&] {
+    const BOOL result = ::ShowWindow(window, command);
+    try {
+      TranslateShownForm(window);
+    } catch (const std::exception& error) {
+      ReportError(error);
+    }
+    return result;
+  });
+}
+
+BOOL LangDestroyWindow(HWND window) {
+  if (TForm* form = TForm::FindFormByHandle(window))
+    RemoveTranslated(form);
+  return platform::FuncHooker().CallUnhooked("DestroyWindow",
+                                             [&] { return ::DestroyWindow(window); });
+}
+
+// Needs no real LoadStringA: the text comes from LoadStringW, so this replacement never
+// takes a patch out and is safe to run on any thread.
+int LangLoadStringA(HINSTANCE module, UINT id, char* buffer, int size) {
+  if (buffer == nullptr || size < 1)
+    return 0;
+  const char16_t* stored = nullptr;
+  const int length = LoadStringW(module, id, reinterpret_cast<char16_t*>(&stored), 0);
+  const std::u16string_view wide =
+      stored != nullptr ? std::u16string_view(stored, static_cast<std::size_t>(length))
+                        : std::u16string_view();
+  const std::string text =
+      platform::FromUtf16(wide, platform::Unmappable::Replace).value_or(std::string());
+  const TMLStrResItem* item = FindLangItem(CurrentLangId(), text);
+  const std::string& result = item != nullptr && !item->Value.empty() ? item->Value : text;
+
+  // Cut at whole characters, as the real function does.
+  const auto room = static_cast<std::size_t>(size - 1);
+  std::size_t copied = 0;
+  while (copied < result.size()) {
+    const std::size_t next = copied + platform::CharByteCount(result, copied);
+    if (next > room)
+      break;
+    copied = next;
+  }
+  result.copy(buffer, copied);
+  buffer[copied] = '\0';
+  return static_cast<int>(copied);
+}
+
+constexpr const char* kHookedFunctions[] = {"ShowWindow", "LoadStringA", "DestroyWindow"};
+
+}  // namespace
+
+TMultiLanguage::TMultiLanguage(QObject* owner)
+    : QObject(owner), StartLangId(SystemDefaultLangId()) {
+  State().instance = this;
+}
+
+TMultiLanguage::~TMultiLanguage() = default;  // the instance reference clears itself
+
+void TMultiLanguage::Loaded() {
+  if (langMenu_ != nullptr)
+    BuildLangMenu(*langMenu_);
+}
+
+void TMultiLanguage::BuildLangMenu(TPopupMenu& parent) {
+  EnsureLangList();
+  const base::TStringList& languages = LangList()->Languages();
+  for (int i = 0; i < languages.Count(); ++i) {
+    const std::int32_t langId = NumberOr0(languages.Names(i));
+    if (langId == 0)
+      continue;
+    // The menu owns its entries (Qt parent), so none outlives the menu it refers to.
+    auto* item = new TLangMenuItem(parent);
+    item->SetTag(langId);
+    item->SetCaption(FromSystem(languages.ValueFromIndex(i)));
+    item->OnClick = [self = QPointer<TMultiLanguage>(this)](QObject* sender) {
+      if (self != nullptr)
+        self->LangMenuClick(sender);
+    };
+  }
+}
+
+void TMultiLanguage::LangMenuClick(QObject* sender) {
+  auto* item = qobject_cast<TLangMenuItem*>(sender);
+  if (item != nullptr && item->Tag() != 0)
+    SetLanguage(item->Tag(), QString());
+}
+
+TMultiLanguage* MultiLanguageInstance() {
+  return State().instance.data();
+}
+
+std::int32_t CurrentLangId() {
+  return State().currentLangId.load();
+}
+
+TMultiLangList* LangList() {
+  return State().published.load();
+}
+
+void EnsureLangList() {
+  LangState& state = State();
+  if (state.published.load() != nullptr)
+    return;
+  auto list = std::make_unique<TMultiLangList>();
+  const std::int32_t systemLangId = SystemDefaultLangId();
+  TMultiLanguage* instance = state.instance.data();
+  if (instance != nullptr) {
+    const std::string langFile = QFile::encodeName(instance->LangFile()).toStdString();
+    if (!langFile.empty() && std::filesystem::exists(langFile))
+      LoadLangFile(langFile, *list, systemLangId);
+    else
+      LoadModuleLangFiles(*list, systemLangId);
+    if (instance->OnLoadLangFile)
+      instance->OnLoadLangFile(instance, *list);
+    const base::TStringList& languages = list->Languages();
+    if (languages.Count() > 0) {
+      instance->StartLangId = systemLangId;
+      if (languages.IndexOfName(std::to_string(systemLangId)) < 0)
+        instance->StartLangId = NumberOr0(languages.Names(0));
+    }
+  } else {
+    LoadModuleLangFiles(*list, systemLangId);
+  }
+  state.list = std::move(list);
+  state.published.store(state.list.get());
+  InstallLangHooks();
+}
+
+void SetLanguage(std::int32_t langId, const QString& className) {
+  State().currentLangId.store(langId);
+  EnsureLangList();
+  if (langId <= 0)
+    return;
+  TMultiLangList& list = *LangList();
+  const int count = list.Count();
+  for (int i = 0; i < count; ++i) {
+    const TMLStrResItem& item = list.Items(i);
+    if (item.IsResItem || item.LangId != CurrentLangId())
+      continue;
+    if (!className.isEmpty() &&
+        SplitItemName(item.Name).first.compare(className, Qt::CaseInsensitive) != 0) {
+      continue;
+    }
+    try {
+      ApplyLangItem(item);
+    } catch (const std::exception&) {
+      // One item that cannot be applied does not keep the others from being applied.
+    }
+  }
+  TMultiLanguage* instance = MultiLanguageInstance();
+  if (instance != nullptr && instance->OnLangChange)
+    instance->OnLangChange(instance, list, langId);
+}
+
+void ApplyLangItem(const TMLStrResItem& item) {
+  const auto [className, path] = SplitItemName(item.Name);
+  const QString value = FromSystem(item.Value);
+  QList<QPointer<TForm>> roots;
+  for (TForm* form : TForm::Forms()) {
+    if (ClassName(form).compare(className, Qt::CaseInsensitive) == 0)
+      roots.append(form);
+  }
+  for (const QPointer<TForm>& root : roots) {
+    if (root == nullptr)
+      continue;  // closed by a handler meanwhile
+    QString propName;
+    if (QObject* object = ResolveLangPath(root, path, propName))
+      SetLangProperty(root, object, propName, value);
+    if (root != nullptr)
+      AddTranslated(root);
+  }
+}
+
+QObject* ResolveLangPath(QObject* root, const QString& path, QString& propName) {
+  QObject* object = root;
+  QString rest = path;
+  while (rest.contains(QLatin1Char('\\'))) {
+    const qsizetype slash = rest.indexOf(QLatin1Char('\\'));
+    const QString segment = rest.left(slash).trimmed();
+    rest = rest.mid(slash + 1).trimmed();
+    if (rest.startsWith(QLatin1String("Item["))) {
+      object = ObjectProperty(object, segment);
+    } else if (auto* collection = qobject_cast<TCollection*>(object)) {
+      object = CollectionItem(*collection, segment);
+    } else {
+      object = FindComponent(root, segment);
+    }
+    if (object == nullptr)
+      return nullptr;
+  }
+  while (rest.contains(QLatin1Char('.'))) {
+    const qsizetype dot = rest.indexOf(QLatin1Char('.'));
+    const QString segment = rest.left(dot).trimmed();
+    rest = rest.mid(dot + 1);
+    object = ObjectProperty(object, segment);
+    if (object == nullptr)
+      return nullptr;
+  }
+  propName = rest;
+  return object;
+}
+
+QList<QObject*> TranslatedForms() {
+  QList<QObject*> forms;
+  for (const QPointer<QObject>& form : State().translatedForms) {
+    if (form != nullptr)
+      forms.append(form.data());
+  }
+  return forms;
+}
+
+const TMLStrResItem* FindLangItem(std::int32_t langId, std::string_view text) {
+  const TMultiLangList* list = LangList();
+  return list != nullptr ? list->FindLangItem(langId, text) : nullptr;
+}
+
+void InstallLangHooks() {
+  platform::TFuncHooker& hooker = platform::FuncHooker();
+  hooker.HookFunc("ShowWindow", NIMBREL_USER32_MODULE, platform::CodeAddress(LangShowWindow));
+  hooker.HookFunc("LoadStringA", NIMBREL_USER32_MODULE, platform::CodeAddress(LangLoadStringA));
+  hooker.HookFunc("DestroyWindow", NIMBREL_USER32_MODULE, platform::CodeAddress(LangDestroyWindow));
+}
+
+void RemoveLangHooks() {
+  for (const char* name : kHookedFunctions)
+    platform::FuncHooker().UnhookFunc(name);
+}
+
+void EndMultiLanguage() {
+  RemoveLangHooks();
+  LangState& state = State();
+  state.published.store(nullptr);
+  state.list.reset();
+  state.translatedForms.clear();
+  state.currentLangId.store(0);
+}
+
+}  // namespace ui

@@ -1,0 +1,72 @@
+#include "ui/langfile/LangList.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace ui {
+
+namespace {
+
+// Names compare ignoring ASCII case, so double-byte characters stay as they are.
+std::string Folded(std::string_view text) {
+  std::string folded(text);
+  std::transform(folded.begin(), folded.end(), folded.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return folded;
+}
+
+bool SameText(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::toupper(static_cast<unsigned char>(x)) ==
+                  std::toupper(static_cast<unsigned char>(y));
+         });
+}
+
+}  // namespace
+
+TMultiLangList::TMultiLangList() {
+  languages_.SetCaseSensitive(false);
+}
+
+int TMultiLangList::IndexOf(std::string_view name) const {
+  auto found = firstByName_.find(Folded(name));
+  return found == firstByName_.end() ? -1 : found->second;
+}
+
+void TMultiLangList::Store(TMLStrResItem item) {
+  std::string key = Folded(item.Name);
+  auto found = firstByName_.find(key);
+  if (found != firstByName_.end()) {
+    TMLStrResItem& first = items_[static_cast<std::size_t>(found->second)];
+    if (first.LangId == item.LangId && first.IsResItem == item.IsResItem) {
+      first = std::move(item);
+      return;
+    }
+  } else {
+    firstByName_.emplace(std::move(key), Count());
+  }
+  items_.push_back(std::move(item));
+}
+
+const TMLStrResItem* TMultiLangList::FindLangItem(std::int32_t langId,
+                                                  std::string_view text) const {
+  const int first = IndexOf(text);
+  if (first < 0)
+    return nullptr;
+  for (std::size_t i = static_cast<std::size_t>(first); i < items_.size(); ++i) {
+    if (items_[i].LangId == langId && SameText(items_[i].Name, text))
+      return &items_[i];
+  }
+  return nullptr;
+}
+
+void TMultiLangList::DefineLanguage(std::string_view name, std::string_view displayName) {
+  if (displayName.empty() || languages_.IndexOfName(name) >= 0)
+    return;
+  std::string entry(name);
+  entry += languages_.NameValueSeparator();
+  entry += displayName;
+  languages_.Add(std::move(entry));
+}
+
+}  // namespace ui
