@@ -146,6 +146,8 @@ class TExpression : public base::TBaseObject {
   }
   // AssignValue, plus a copy of the source's format when this node has none.
   void Assign(const TExpression& source);
+  // Any other persistent source: the object model's field-by-field copy.
+  using base::TBaseObject::Assign;
 
   // The text of the value under the node's format (or the default one for its type).
   std::string FormatText() const;

@@ -77,5 +77,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const base::Exception&) {
     // Conversion and evaluation errors are reported to the caller: expected.
   }
+  // Variables left by one input must not feed the next: a name built from "_VarList"
+  // would grow with every input that stores one.
+  expr::TVarList& globals = *expr::GlobalVars();
+  for (int i = globals.Count() - 1; i >= 0; --i)
+    if (globals.Name(i) != "YES" && globals.Name(i) != "NO")
+      globals.SetVar(globals.Name(i), nullptr);
   return 0;
 }
