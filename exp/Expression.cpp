@@ -3,25 +3,25 @@
 #include <cfenv>
 #include <cmath>
 
+#include "base/AsciiCase.h"
+#include "base/DateTimeText.h"
 #include "base/Exceptions.h"
-#include "exp/TextSupport.h"
+#include "base/Format.h"
+#include "base/FormatDateTime.h"
+#include "base/FormatSettings.h"
+#include "base/Numbers.h"
+#include "base/TextToFloat.h"
 
 namespace expr {
 
 std::array<char, 2> BoolChars = {'N', 'Y'};
 std::array<std::string, 2> BoolStrs = {"No", "Yes"};
 
-bool TExpClassInfo::InheritsFrom(const TExpClassInfo& other) const {
-  for (const TExpClassInfo* info = this; info; info = info->Parent)
-    if (info == &other)
-      return true;
-  return false;
-}
-
-const TExpClassInfo& TExpression::StaticClass() {
-  static const TExpClassInfo info{
-      "TExpression", nullptr, []() -> TExpressionPtr { return std::make_unique<TExpression>(); }};
-  return info;
+TExpressionPtr CreateExpression(const base::ClassInfo& expressionClass) {
+  TExpressionPtr node = base::DowncastOwned<TExpression>(expressionClass.Create());
+  if (!node)
+    throw base::EInvalidOperation(expressionClass.Name() + " is no expression class");
+  return node;
 }
 
 namespace {
@@ -49,6 +49,34 @@ std::int32_t LowByte(std::int32_t value) {
   return value & 0xFF;
 }
 
+using base::UpperAscii;
+
+// A text that is no integer reads as 0.
+std::int32_t IntegerOfText(std::string_view text) {
+  try {
+    return base::StrToIntEx(text);
+  } catch (const base::EConvertError&) {
+    return 0;
+  }
+}
+
+// A text that is no real number reads as 0.
+long double RealOfText(std::string_view text) {
+  long double value = 0;
+  return base::TextToFloat(text, value) ? value : 0;
+}
+
+// Which parts the text holds decides how it is read: without the date separator a time,
+// without the time separator a date, otherwise both.
+double DateTimeOfText(std::string_view text) {
+  const base::TFormatSettings& settings = base::FormatSettings();
+  if (text.find(settings.DateSeparator) == std::string_view::npos)
+    return base::StrToTime(text, settings);
+  if (text.find(settings.TimeSeparator) == std::string_view::npos)
+    return base::StrToDate(text, settings);
+  return base::StrToDateTime(text, settings);
+}
+
 bool MatchesTrueWord(std::string_view text) {
   if (text.size() == 1)
     return UpperAscii(text)[0] == BoolChars[1] || UpperAscii(text) == UpperAscii(BoolStrs[1]);
@@ -58,6 +86,10 @@ bool MatchesTrueWord(std::string_view text) {
 }  // namespace
 
 TExpression::~TExpression() = default;
+
+void TExpression::FindClassKind() const {
+  FClassKind = &ClassType() == &StaticClass() ? kClassPlain : kClassDerived;
+}
 
 // ---------------------------------------------------------------- default operations
 
@@ -114,19 +146,14 @@ void TExpression::CloneInto(TExpression& copy) const {
 }
 
 TExpressionPtr TExpression::Clone() const {
-  TExpressionPtr copy = ClassType().Create();
+  TExpressionPtr copy = CreateExpression(ClassType());
   CloneInto(*copy);
   return copy;
 }
 
 void TExpression::EvaluateArgs(std::int32_t stamp) {
   if (FArgsInSlots) {
-    // The slots in use are exactly the positions below ArgCount up to the first empty one.
-    for (const auto& arg : FArgs) {
-      if (!arg)
-        break;
-      arg->Evaluate(stamp);
-    }
+    EvaluateSlotArgs(stamp);
     return;
   }
   int count = ArgCount();
@@ -141,7 +168,10 @@ void TExpression::EvaluateArgs(std::int32_t stamp) {
 void TExpression::Evaluate(std::int32_t stamp) {
   if (!BeginEvaluate(stamp))
     return;
-  EvaluateArgs(stamp);
+  if (FArgsInSlots)
+    EvaluateSlotArgs(stamp);
+  else
+    EvaluateArgs(stamp);
   if (FDataType == edtUndetermined) {
     if (TExpression* first = GetArg(0))
       FDataType = first->FDataType;
@@ -151,7 +181,7 @@ void TExpression::Evaluate(std::int32_t stamp) {
 
 // ---------------------------------------------------------------- getters
 
-std::int32_t TExpression::AsInteger() const {
+std::int32_t TExpression::ConvertToInteger() const {
   switch (FDataType) {
     case edtInteger:
       return FSmall;
@@ -162,16 +192,14 @@ std::int32_t TExpression::AsInteger() const {
       return LowByte(FSmall) != 0 ? 1 : 0;
     case edtChar:
       return LowByte(FSmall);
-    case edtString: {
-      std::int32_t value;
-      return TryStrToInt(AsString(), value) ? value : 0;
-    }
+    case edtString:
+      return IntegerOfText(AsString());
     default:
       return 0;
   }
 }
 
-long double TExpression::AsReal() const {
+long double TExpression::ConvertToReal() const {
   switch (FDataType) {
     case edtInteger:
       return FSmall;
@@ -182,10 +210,8 @@ long double TExpression::AsReal() const {
       return LowByte(FSmall) != 0 ? 1 : 0;
     case edtChar:
       return LowByte(FSmall);
-    case edtString: {
-      long double value;
-      return TryStrToReal(AsString(), value) ? value : 0;
-    }
+    case edtString:
+      return RealOfText(AsString());
     default:
       return 0;
   }
@@ -240,7 +266,7 @@ double TExpression::AsDateTime() const {
     case edtDateTime:
       return static_cast<double>(FReal);
     default:
-      return StrToDateTime(AsString());
+      return DateTimeOfText(AsString());
   }
 }
 
@@ -259,45 +285,28 @@ std::string TExpression::FormatText() const {
     FFormatExp->Evaluate(FStamp);
     format = FFormatExp->AsString();
   }
-  TFormatArg arg{};
+  // The default formats of integer, boolean, char and string give the value's own text.
   switch (FDataType) {
     case edtInteger:
-      if (format.empty())
-        return std::to_string(FSmall);
-      arg.kind = TFormatArg::kInteger;
-      arg.integer = FSmall;
-      break;
+      return format.empty() ? std::to_string(FSmall) : base::SafeFormat(format, {FSmall});
     case edtReal:
-      arg.kind = TFormatArg::kReal;
-      arg.real = FReal;
-      if (format.empty())
-        format = "%g";
-      break;
-    case edtBoolean:
-      arg.kind = TFormatArg::kString;
-      arg.text = BoolStrs[LowByte(FSmall) != 0];
-      if (format.empty())
-        return std::string(arg.text);
-      break;
-    case edtChar:
-      arg.kind = TFormatArg::kChar;
-      arg.ch = static_cast<char>(FSmall);
-      if (format.empty())
-        return std::string(1, arg.ch);
-      break;
+      return base::SafeFormat(format.empty() ? "%g" : format, {FReal});
+    case edtBoolean: {
+      const std::string& word = BoolStrs[LowByte(FSmall) != 0];
+      return format.empty() ? word : base::SafeFormat(format, {word});
+    }
+    case edtChar: {
+      char c = static_cast<char>(FSmall);
+      return format.empty() ? std::string(1, c) : base::SafeFormat(format, {c});
+    }
     case edtString:
-      arg.kind = TFormatArg::kString;
-      arg.text = FString;
-      if (format.empty())
-        return FString;
-      break;
+      return format.empty() ? FString : base::SafeFormat(format, {FString});
     case edtDateTime:
-      return FormatDateTime(format.empty() ? "YYYY.MM.DD hh:nn:ss" : format,
-                            static_cast<double>(FReal));
+      return base::FormatDateTime(format.empty() ? "YYYY.MM.DD hh:nn:ss" : format,
+                                  static_cast<double>(FReal));
     default:
       return {};
   }
-  return SafeFormat(format, arg);
 }
 
 // ---------------------------------------------------------------- setters
@@ -338,13 +347,9 @@ void TExpression::SetAsReal(long double value) {
     case edtChar:
       FSmall = LowByte(RoundToInt(value));
       break;
-    case edtString: {
-      TFormatArg arg{};
-      arg.kind = TFormatArg::kReal;
-      arg.real = value;
-      FString = SafeFormat("%g", arg);
+    case edtString:
+      FString = base::SafeFormat("%g", {value});
       break;
-    }
     default:
       break;
   }
@@ -407,7 +412,7 @@ void TExpression::SetAsDateTime(double value) {
       FSmall = LowByte(RoundToInt(value));
       break;
     case edtString:
-      FString = DateTimeToStr(value);
+      FString = base::DateTimeToStr(value);
       break;
     default:
       break;
@@ -417,13 +422,11 @@ void TExpression::SetAsDateTime(double value) {
 void TExpression::SetAsString(std::string_view value) {
   switch (FDataType) {
     case edtInteger:
-      FSmall = StrToInt(value);
+      FSmall = base::StrToIntEx(value);
       break;
-    case edtReal: {
-      long double real;
-      FReal = TryStrToReal(value, real) ? real : 0;
+    case edtReal:
+      FReal = RealOfText(value);
       break;
-    }
     case edtBoolean:
       FSmall = MatchesTrueWord(value) ? 1 : 0;
       break;
@@ -434,7 +437,7 @@ void TExpression::SetAsString(std::string_view value) {
       FString = std::string(value);
       break;
     case edtDateTime:
-      FReal = StrToDateTime(value);
+      FReal = DateTimeOfText(value);
       break;
     default:
       break;
@@ -443,7 +446,7 @@ void TExpression::SetAsString(std::string_view value) {
 
 // ---------------------------------------------------------------- copying
 
-void TExpression::AssignValue(const TExpression& source) {
+void TExpression::AssignValueWithText(const TExpression& source) {
   if (&source == this)
     return;
   FDataType = source.FDataType;

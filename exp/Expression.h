@@ -6,9 +6,13 @@
 #include <array>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
+
+#include "base/BaseObject.h"
 
 namespace expr {
 
@@ -30,29 +34,27 @@ extern std::array<std::string, 2> BoolStrs;
 class TExpression;
 using TExpressionPtr = std::unique_ptr<TExpression>;
 
-// A class reference: what the registry and cloning need to make a node of a class.
-struct TExpClassInfo {
-  const char* Name;
-  const TExpClassInfo* Parent;
-  TExpressionPtr (*Create)();
-  bool InheritsFrom(const TExpClassInfo& other) const;
-};
-using TExpressionClass = const TExpClassInfo*;
+// A class reference: the class information of the object model, whose virtual
+// constructor the registry, cloning and the object reader use.
+using TExpressionClass = const base::ClassInfo*;
 
-// Declares the class reference and the virtual constructor of a node class.
-#define EXP_CLASS(Self)                                     \
- public:                                                    \
-  static const ::expr::TExpClassInfo& StaticClass();        \
-  const ::expr::TExpClassInfo& ClassType() const override { \
-    return StaticClass();                                   \
+// A new node of the class (a TExpression descendant).
+TExpressionPtr CreateExpression(const base::ClassInfo& expressionClass);
+
+// Declares the class reference and the virtual constructor of a node class; the
+// definition goes with the class's code.
+#define EXP_CLASS(Self)                                 \
+ public:                                                \
+  static const ::base::ClassInfo& StaticClass();        \
+  const ::base::ClassInfo& ClassType() const override { \
+    return StaticClass();                               \
   }
 
-#define EXP_CLASS_DEFINE(Self, Parent)                                        \
-  const ::expr::TExpClassInfo& Self::StaticClass() {                          \
-    static const ::expr::TExpClassInfo info{                                  \
-        #Self, &Parent::StaticClass(),                                        \
-        []() -> ::expr::TExpressionPtr { return std::make_unique<Self>(); }}; \
-    return info;                                                              \
+#define EXP_CLASS_DEFINE(Self, Parent)                                 \
+  const ::base::ClassInfo& Self::StaticClass() {                       \
+    static const ::base::ClassInfo info(#Self, &Parent::StaticClass(), \
+                                        ::base::ClassFactory<Self>()); \
+    return info;                                                       \
   }
 
 // Stamp of a node that was never evaluated.
@@ -63,16 +65,15 @@ constexpr std::int32_t NextStamp(std::int32_t s) {
   return s == INT32_MAX ? INT32_MIN : s + 1;
 }
 
-class TExpression {
- public:
+class TExpression : public base::TBaseObject {
+  NIMBREL_CLASS(TExpression, base::TBaseObject)
   TExpression() = default;
-  virtual ~TExpression();
-  TExpression(const TExpression&) = delete;
-  TExpression& operator=(const TExpression&) = delete;
+  ~TExpression() override;
 
-  static const TExpClassInfo& StaticClass();
-  virtual const TExpClassInfo& ClassType() const { return StaticClass(); }
-  const char* ClassName() const { return ClassType().Name; }
+  // "DataType", "Value" (by the type: text, integer or extended real), "FormatExp" and
+  // one "SubExp<n>" per argument position; read arguments are stored with SetArg.
+  void DefineFields(base::FieldMode mode, base::FieldVisitor& visitor) override;
+  void AfterRead(base::TObjReader& reader) override;
 
   // --- the virtual operations, in their order ---
   // Computes the own value from the arguments' current values.
@@ -87,6 +88,7 @@ class TExpression {
   // Takes arg as argument index and returns true; on refusal arg stays with the caller.
   virtual bool AddArg(int index, TExpressionPtr& arg);
   virtual bool IsConstant() const;
+  // The node's own deep copy (hides TBaseObject::Clone, which goes through a stream).
   virtual TExpressionPtr Clone() const;
   virtual void Evaluate(std::int32_t stamp);
 
@@ -94,10 +96,24 @@ class TExpression {
   TExpDataType DataType() const { return FDataType; }
   void SetDataType(TExpDataType type) { FDataType = type; }
   std::int32_t Stamp() const { return FStamp; }
+  // True for a node of TExpression itself (not a descendant).
+  bool IsPlainConstant() const {
+    if (FClassKind == kClassUnknown) [[unlikely]]
+      FindClassKind();
+    return FClassKind == kClassPlain;
+  }
+  // A plain constant with no arguments and no format: evaluating it changes nothing but
+  // its stamp, which nothing reads, so evaluation may pass it by.
+  bool IsBareValue() const { return !FFormatExp && FArgsInSlots && !FArgs[0] && IsPlainConstant(); }
   void SetStamp(std::int32_t stamp) { FStamp = stamp; }
 
-  std::int32_t AsInteger() const;
-  long double AsReal() const;
+  // The numeric types answer inline: evaluation reads them for every operand.
+  std::int32_t AsInteger() const { return FDataType == edtInteger ? FSmall : ConvertToInteger(); }
+  long double AsReal() const {
+    if (FDataType == edtReal || FDataType == edtDateTime)
+      return FReal;
+    return FDataType == edtInteger ? FSmall : ConvertToReal();
+  }
   bool AsBoolean() const;
   char AsChar() const;
   double AsDateTime() const;
@@ -116,9 +132,22 @@ class TExpression {
   void SetFormatExp(TExpressionPtr format) { FFormatExp = std::move(format); }
 
   // Type and value block of source; a string source through its AsString.
-  void AssignValue(const TExpression& source);
+  void AssignValue(const TExpression& source) {
+    // Numbers copy without touching the text, the common case of every variable read.
+    if (source.FDataType != edtString && source.FString.empty() && FString.empty()) {
+      FDataType = source.FDataType;
+      FSmall = source.FSmall;
+      // The ten bytes as they are: two plain moves, where an x87 load and store of an
+      // extended real cost several times as much.
+      std::memcpy(&FReal, &source.FReal, 10);
+      return;
+    }
+    AssignValueWithText(source);
+  }
   // AssignValue, plus a copy of the source's format when this node has none.
   void Assign(const TExpression& source);
+  // Any other persistent source: the object model's field-by-field copy.
+  using base::TBaseObject::Assign;
 
   // The text of the value under the node's format (or the default one for its type).
   std::string FormatText() const;
@@ -134,6 +163,28 @@ class TExpression {
   }
   // Evaluates the arguments in order up to the first empty position.
   void EvaluateArgs(std::int32_t stamp);
+  // The slots in use are exactly the positions up to the first empty one; plain values
+  // need no evaluation.
+  void EvaluateSlotArgs(std::int32_t stamp) {
+    for (const auto& arg : FArgs) {
+      if (!arg)
+        break;
+      if (!arg->IsBareValue())
+        arg->Evaluate(stamp);
+    }
+  }
+  // Evaluate for a class that keeps its arguments in the slots and whose Calc no
+  // descendant overrides (the class is final): the same steps, with Calc called directly.
+  template <class Self>
+  void EvaluateWithCalcOf(std::int32_t stamp) {
+    static_assert(std::is_final_v<Self>);
+    if (!BeginEvaluate(stamp))
+      return;
+    EvaluateSlotArgs(stamp);
+    if (FDataType == edtUndetermined && FArgs[0])
+      FDataType = FArgs[0]->FDataType;
+    static_cast<Self*>(this)->Self::Calc();
+  }
   // Copies the state a Clone shares with its original (stamp, arguments, value, format).
   void CloneInto(TExpression& copy) const;
 
@@ -142,6 +193,9 @@ class TExpression {
   void SetArgsInSlots(bool inSlots) { FArgsInSlots = inSlots; }
 
   // Direct stores into the value block, for Calc of nodes that know their own type.
+  // Argument slot i (0..2), for classes whose arguments always live in the slots.
+  TExpression* SlotArg(int i) const { return FArgs[i].get(); }
+
   void StoreInteger(std::int32_t value) { FSmall = value; }
   void StoreReal(long double value) { FReal = value; }
   void StoreBoolean(bool value) { FSmall = value ? 1 : 0; }
@@ -150,6 +204,12 @@ class TExpression {
   const std::string& RawString() const { return FString; }
 
  private:
+  // Kept out of line so the evaluation paths that ask stay small.
+  [[gnu::cold, gnu::noinline]] void FindClassKind() const;
+  std::int32_t ConvertToInteger() const;
+  long double ConvertToReal() const;
+  void AssignValueWithText(const TExpression& source);
+
   TExpDataType FDataType = edtInteger;
   // The value block: FString for strings, FSmall for integer, boolean (low byte) and char
   // (low byte), FReal for real and date-time.
@@ -160,6 +220,9 @@ class TExpression {
   std::array<std::unique_ptr<TExpression>, 3> FArgs;
   std::int32_t FStamp = kNewStamp;
   bool FArgsInSlots = true;
+  // Whether the node's class is TExpression itself, found on first use.
+  enum : std::uint8_t { kClassUnknown, kClassPlain, kClassDerived };
+  mutable std::uint8_t FClassKind = kClassUnknown;
 };
 
 // A char constant for a one-character text, otherwise a string constant.

@@ -8,12 +8,12 @@
 #include <optional>
 
 #include "base/AppPaths.h"
+#include "base/AsciiCase.h"
 #include "base/Dialogs.h"
 #include "base/Folders.h"
 #include "base/Synchronize.h"
 #include "exp/ShellProcesses.h"
 #include "exp/StringTable.h"
-#include "exp/TextSupport.h"
 #include "platform/Registry.h"
 
 namespace expr {
@@ -152,7 +152,7 @@ void TExp_ExpandEDS::Calc() {
 }
 
 void TExp_ExpressDir::Calc() {
-  std::string name = UpperAscii(GetArg(0)->AsString());
+  std::string name = base::UpperAscii(GetArg(0)->AsString());
   const auto& names = base::FolderMacroNames();
   auto found = std::find(names.begin(), names.end(), name);
   SetAsString(found == names.end()

@@ -4,11 +4,11 @@
 
 #include <cwctype>
 
+#include "base/AsciiCase.h"
 #include "base/MultiByte.h"
 #include "base/Tokens.h"
 #include "exp/EvalLimits.h"
 #include "exp/OrvMoney.h"
-#include "exp/TextSupport.h"
 #include "platform/CodePage.h"
 
 namespace expr {

@@ -34,6 +34,7 @@ class TFunctionList {
 
   int Count() const { return static_cast<int>(FEntries.size()); }
   const std::string& Name(int index) const { return FEntries.at(index).Key; }
+  TExpressionClass FunctionClass(int index) const { return FEntries.at(index).Info.FunctionClass; }
 
  private:
   struct Entry {

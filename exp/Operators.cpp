@@ -87,21 +87,39 @@ bool OperandGreaterOrEqual(const TExpression& left, const TExpression& right) {
 
 }  // namespace
 
-long double PowerOf(long double x, long double y) {
+namespace {
+
+// y when it is a whole number of at most 64, for the exact product.
+bool SmallWholeExponent(long double y, int& n) {
+  if (!(y >= -64 && y <= 64) || y != std::trunc(y))
+    return false;
+  n = static_cast<int>(y);
+  return true;
+}
+
+long double WholePower(long double x, int n) {
   if (x == 0)
-    return y > 0 ? 0.0L : y == 0 ? 1.0L : kHugeMagnitude;
+    return n > 0 ? 0.0L : n == 0 ? 1.0L : kHugeMagnitude;
+  unsigned count = n < 0 ? -n : n;
+  long double base = std::fabs(x), magnitude = 1;
+  for (; count > 0; count >>= 1, base *= base)
+    if (count & 1)
+      magnitude *= base;
+  if (n < 0)
+    magnitude = 1 / magnitude;
+  if (!(magnitude < kHugeMagnitude))
+    magnitude = kHugeMagnitude;
+  return x < 0 && (n & 1) != 0 ? -magnitude : magnitude;
+}
+
+}  // namespace
+
+long double PowerOf(long double x, long double y) {
   // Small whole exponents multiply exactly, which is also far quicker than e^(y·ln|x|).
-  if (std::fabs(y) <= 64 && y == std::trunc(y)) {
-    long double base = std::fabs(x), magnitude = 1;
-    for (int n = static_cast<int>(std::fabs(y)); n > 0; n >>= 1, base *= base)
-      if (n & 1)
-        magnitude *= base;
-    if (y < 0)
-      magnitude = 1 / magnitude;
-    if (!(magnitude < kHugeMagnitude))
-      magnitude = kHugeMagnitude;
-    return x < 0 && std::fmod(y / 2, 1.0L) != 0 ? -magnitude : magnitude;
-  }
+  if (int n; SmallWholeExponent(y, n))
+    return WholePower(x, n);
+  if (x == 0)
+    return y > 0 ? 0.0L : kHugeMagnitude;
   long double exponent = y * std::log(std::fabs(x));
   long double magnitude =
       exponent >= std::log(kHugeMagnitude) ? kHugeMagnitude : std::exp(exponent);
@@ -113,8 +131,8 @@ long double PowerOf(long double x, long double y) {
 // ---------------------------------------------------------------- +
 
 bool TExp_Add::CheckType() {
-  TExpression* left = GetArg(0);
-  TExpression* right = GetArg(1);
+  TExpression* left = SlotArg(0);
+  TExpression* right = SlotArg(1);
   if (!left || !right)
     return false;
   TExpDataType l = left->DataType(), r = right->DataType();
@@ -129,8 +147,8 @@ bool TExp_Add::CheckType() {
 }
 
 void TExp_Add::Calc() {
-  TExpression* left = GetArg(0);
-  TExpression* right = GetArg(1);
+  TExpression* left = SlotArg(0);
+  TExpression* right = SlotArg(1);
   if (!left || !right)
     return;
   switch (DataType()) {
@@ -166,8 +184,8 @@ bool TExp_MathCalc::AddArg(int index, TExpressionPtr& arg) {
 }
 
 bool TExp_MathCalc::CheckType() {
-  TExpression* left = GetArg(0);
-  TExpression* right = GetArg(1);
+  TExpression* left = SlotArg(0);
+  TExpression* right = SlotArg(1);
   if (!left || !right)
     return false;
   TExpDataType l = left->DataType(), r = right->DataType();
@@ -176,21 +194,30 @@ bool TExp_MathCalc::CheckType() {
 }
 
 void TExp_Power::Calc() {
-  TExpression* left = GetArg(0);
-  TExpression* right = GetArg(1);
+  TExpression* left = SlotArg(0);
+  TExpression* right = SlotArg(1);
   if (!left || !right)
     return;
-  long double result = PowerOf(left->AsReal(), right->AsReal());
+  long double y = right->AsReal();
+  if (y != FExponent) {
+    FExponent = y;
+    FExponentIsWhole = SmallWholeExponent(y, FWholeExponent);
+  }
+  long double result =
+      FExponentIsWhole ? WholePower(left->AsReal(), FWholeExponent) : PowerOf(left->AsReal(), y);
   // An integer result out of the 32-bit range would be wrong as an integer, so the node
   // becomes a real node instead.
   if (DataType() == edtInteger && !(result >= INT32_MIN && result <= INT32_MAX))
     SetDataType(edtReal);
-  SetAsReal(result);
+  if (DataType() == edtReal)
+    StoreReal(result);
+  else
+    SetAsReal(result);
 }
 
 void TExp_Mul::Calc() {
-  TExpression* left = GetArg(0);
-  TExpression* right = GetArg(1);
+  TExpression* left = SlotArg(0);
+  TExpression* right = SlotArg(1);
   if (!left || !right)
     return;
   switch (DataType()) {
@@ -212,8 +239,8 @@ void TExp_Mul::Calc() {
 }
 
 void TExp_Div::Calc() {
-  TExpression* left = GetArg(0);
-  TExpression* right = GetArg(1);
+  TExpression* left = SlotArg(0);
+  TExpression* right = SlotArg(1);
   if (!left || !right)
     return;
   switch (DataType()) {
@@ -239,8 +266,8 @@ void TExp_Div::Calc() {
 }
 
 void TExp_Sub::Calc() {
-  TExpression* left = GetArg(0);
-  TExpression* right = GetArg(1);
+  TExpression* left = SlotArg(0);
+  TExpression* right = SlotArg(1);
   if (!left || !right)
     return;
   switch (DataType()) {
@@ -272,8 +299,8 @@ bool TExp_Boolean::CheckType() {
 }
 
 void TExp_Boolean::StoreTest(bool (*test)(const TExpression&, const TExpression&), bool negate) {
-  if (GetArg(0) && GetArg(1))
-    StoreBoolean(test(*GetArg(0), *GetArg(1)) != negate);
+  if (SlotArg(0) && SlotArg(1))
+    StoreBoolean(test(*SlotArg(0), *SlotArg(1)) != negate);
 }
 
 void TExp_Equ::Calc() {
@@ -301,23 +328,42 @@ void TExp_Less::Calc() {
 }
 
 void TExp_In::Calc() {
-  if (!GetArg(0) || !GetArg(1))
+  if (!SlotArg(0) || !SlotArg(1))
     return;
-  std::string needle = GetArg(0)->AsString();
+  std::string needle = SlotArg(0)->AsString();
   // As the run-time library's Pos: an empty text is found nowhere.
-  StoreBoolean(!needle.empty() && GetArg(1)->AsString().find(needle) != std::string::npos);
+  StoreBoolean(!needle.empty() && SlotArg(1)->AsString().find(needle) != std::string::npos);
 }
 
 // ---------------------------------------------------------------- logic
 
 void TExp_And::Calc() {
-  if (GetArg(0) && GetArg(1))
-    SetAsInteger(GetArg(0)->AsInteger() & GetArg(1)->AsInteger());
+  if (SlotArg(0) && SlotArg(1))
+    SetAsInteger(SlotArg(0)->AsInteger() & SlotArg(1)->AsInteger());
 }
 
 void TExp_Or::Calc() {
-  if (GetArg(0) && GetArg(1))
-    SetAsInteger(GetArg(0)->AsInteger() | GetArg(1)->AsInteger());
+  if (SlotArg(0) && SlotArg(1))
+    SetAsInteger(SlotArg(0)->AsInteger() | SlotArg(1)->AsInteger());
+}
+
+// ---------------------------------------------------------------- evaluation
+
+// Each Calc is compiled into its Evaluate (flatten), saving a call per node.
+[[gnu::flatten]] void TExp_Add::Evaluate(std::int32_t stamp) {
+  EvaluateWithCalcOf<TExp_Add>(stamp);
+}
+[[gnu::flatten]] void TExp_Power::Evaluate(std::int32_t stamp) {
+  EvaluateWithCalcOf<TExp_Power>(stamp);
+}
+[[gnu::flatten]] void TExp_Mul::Evaluate(std::int32_t stamp) {
+  EvaluateWithCalcOf<TExp_Mul>(stamp);
+}
+[[gnu::flatten]] void TExp_Div::Evaluate(std::int32_t stamp) {
+  EvaluateWithCalcOf<TExp_Div>(stamp);
+}
+[[gnu::flatten]] void TExp_Sub::Evaluate(std::int32_t stamp) {
+  EvaluateWithCalcOf<TExp_Sub>(stamp);
 }
 
 }  // namespace expr

@@ -7,9 +7,10 @@
 namespace expr {
 
 // "+": numbers add, texts join, a date-time moves by a number of days.
-class TExp_Add : public TExpression {
+class TExp_Add final : public TExpression {
   EXP_CLASS(TExp_Add)
  public:
+  void Evaluate(std::int32_t stamp) override;
   bool CheckType() override;
   void Calc() override;
 };
@@ -23,27 +24,38 @@ class TExp_MathCalc : public TExpression {
   bool CheckType() override;
 };
 
-class TExp_Power : public TExp_MathCalc {
+class TExp_Power final : public TExp_MathCalc {
   EXP_CLASS(TExp_Power)
  public:
+  void Evaluate(std::int32_t stamp) override;
   void Calc() override;
+
+ private:
+  // What the last exponent was found to be; exponents rarely change between evaluations,
+  // and telling a whole number costs more than the power itself.
+  long double FExponent = 0.5L;
+  int FWholeExponent = 0;
+  bool FExponentIsWhole = false;
 };
 
-class TExp_Mul : public TExp_MathCalc {
+class TExp_Mul final : public TExp_MathCalc {
   EXP_CLASS(TExp_Mul)
  public:
+  void Evaluate(std::int32_t stamp) override;
   void Calc() override;
 };
 
-class TExp_Div : public TExp_MathCalc {
+class TExp_Div final : public TExp_MathCalc {
   EXP_CLASS(TExp_Div)
  public:
+  void Evaluate(std::int32_t stamp) override;
   void Calc() override;
 };
 
-class TExp_Sub : public TExp_MathCalc {
+class TExp_Sub final : public TExp_MathCalc {
   EXP_CLASS(TExp_Sub)
  public:
+  void Evaluate(std::int32_t stamp) override;
   void Calc() override;
 };
 

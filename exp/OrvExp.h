@@ -18,9 +18,14 @@
 namespace expr {
 
 // Starts the base units, then creates GlobalVars ("Yes", "No"), the translator and its
-// built-in functions. Idempotent; main thread only.
+// built-in functions, and registers with the class registry every node class the
+// translator or the function registry knows at that moment, and TVarList, so object
+// streams can hold trees and variable lists. A unit that registers functions later
+// registers their classes itself (base::RegisterObjectClasses). Idempotent; main thread
+// only.
 void StartUnits();
-// Frees the translator, then GlobalVars.
+// Unregisters the classes, frees the translator, then GlobalVars, then ends the base
+// units.
 void EndUnits();
 
 }  // namespace expr

@@ -2,6 +2,9 @@
 
 #include <array>
 #include <string_view>
+#include <vector>
+
+#include "platform/user32/StringTable.h"
 
 namespace expr {
 namespace {
@@ -27,7 +30,7 @@ constexpr std::array<std::string_view, kFunctionNameCount> kFunctionNames = {
     "ExpandEDS", "ExpressDir", "RegValue",   "Exec",     "Wait",      "Open",    "Hint",
     "ShortCut"};
 
-constexpr std::array<TStringRow, 19> kMessages = {{
+constexpr std::array<TStringRow, 18> kMessages = {{
     {kSidErrorMessages + 0, "编译完成"},
     {kSidErrorMessages + 1, "变量没定义"},
     {kSidErrorMessages + 2, "无效函数名"},
@@ -46,24 +49,39 @@ constexpr std::array<TStringRow, 19> kMessages = {{
     {kSidCallsTooDeep, "函数调用嵌套太深"},
     {kSidArgvOutsideCall, "Argv 只能用在自定义函数中"},
     {kSidEvaluationLimit, "计算超出限制"},
-    {0, ""},
 }};
 
-std::string_view BuiltInText(int id) {
-  if (id >= kSidFunctionNames && id < kSidFunctionNames + kFunctionNameCount)
-    return kFunctionNames[id - kSidFunctionNames];
+std::vector<platform::StringResource> Resources() {
+  std::vector<platform::StringResource> resources;
+  for (int i = 0; i < kFunctionNameCount; ++i)
+    resources.push_back({static_cast<unsigned>(FunctionNameId(i)), kFunctionNames[i]});
   for (const TStringRow& row : kMessages)
-    if (row.Id == id && id != 0)
-      return row.Text;
-  return {};
+    resources.push_back({static_cast<unsigned>(row.Id), row.Text});
+  return resources;
 }
+
+// A plain flag rather than an owning registration object: a program that ends without
+// EndUnits must not unregister from tables the user32 library has already destroyed.
+bool g_Registered = false;
 
 }  // namespace
 
 std::string LoadExpString(int id) {
-  return std::string(BuiltInText(id));
+  return platform::LoadResString(static_cast<unsigned>(id));
 }
 
-void RegisterExpStrings() {}
+void RegisterExpStrings() {
+  if (g_Registered)
+    return;
+  platform::RegisterStrings(platform::ThisModule(), Resources());
+  g_Registered = true;
+}
+
+void UnregisterExpStrings() {
+  if (!g_Registered)
+    return;
+  platform::UnregisterStrings(platform::ThisModule(), Resources());
+  g_Registered = false;
+}
 
 }  // namespace expr

@@ -22,8 +22,9 @@ constexpr int kSidCallsTooDeep = 65213;
 constexpr int kSidArgvOutsideCall = 65214;
 constexpr int kSidEvaluationLimit = 65215;
 
-// The text of an identifier: the string table's (so a language file's) text when one is
-// registered, the engine's own text otherwise; empty for an unknown identifier.
+// The text of an identifier as the program's string table holds it (a language switch
+// replaces it there), in the system code page; empty for an unknown identifier or
+// before RegisterExpStrings.
 std::string LoadExpString(int id);
 
 // Identifier of the built-in name at index (0-based, registration order).
@@ -31,7 +32,9 @@ constexpr int FunctionNameId(int index) {
   return kSidFunctionNames + index;
 }
 
-// Registers the engine's texts with the program's string table.
+// Registers the engine's texts with the string table of the module the engine is linked
+// into, and takes them back.
 void RegisterExpStrings();
+void UnregisterExpStrings();
 
 }  // namespace expr

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <memory>
 
+#include "base/Numbers.h"
+#include "base/TextToFloat.h"
 #include "exp/Operators.h"
 #include "exp/Scanner.h"
 #include "exp/StringTable.h"
-#include "exp/TextSupport.h"
+#include "platform/CodePage.h"
 
 namespace expr {
 namespace {
@@ -16,10 +18,6 @@ std::unique_ptr<TExpTranslator> g_Translator;
 // Binding level of each operator code; lower binds tighter.
 constexpr std::array<std::uint8_t, kOperatorCount> kLevels = {0, 1, 1, 2, 2, 3, 3, 3, 3,
                                                               3, 3, 3, 4, 5, 6, 7, 8};
-
-bool IsPlainConstant(const TExpression& node) {
-  return &node.ClassType() == &TExpression::StaticClass();
-}
 
 }  // namespace
 
@@ -63,7 +61,7 @@ TExpTranslator::TExpTranslator() {
 TExpTranslator::~TExpTranslator() = default;
 
 void TExpTranslator::SetCharSets() {
-  bool utf8 = CodePageIsUtf8();
+  bool utf8 = platform::SystemCodePage() == "UTF-8";
   for (int c = 0; c < 256; ++c) {
     bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
     // Bytes of multi-byte characters: in a double-byte code page 0xA1..0xFF begin a name;
@@ -200,11 +198,17 @@ TExpressionPtr TExpTranslator::ParseOperand(int last, int& depth) {
       FPosition = end;
       auto node = std::make_unique<TExpression>();
       if (real) {
-        long double value;
+        // Literals are written with a point whatever the settings' decimal separator.
+        static const base::TFormatSettings literals = [] {
+          base::TFormatSettings settings;
+          settings.DecimalSeparator = '.';
+          return settings;
+        }();
+        long double value = 0;
         node->SetDataType(edtReal);
-        node->SetAsReal(TryStrToReal(number, value) ? value : 0);
+        node->SetAsReal(base::TextToFloat(number, value, literals) ? value : 0);
       } else {
-        node->SetAsInteger(StrToInt(number));
+        node->SetAsInteger(base::StrToIntEx(number));
       }
       return node;
     }
@@ -388,7 +392,7 @@ bool TExpTranslator::Join(TExpNode& left, TExpNode& right) {
     left.Exp->SetFormatExp(std::move(right.Exp));
     return true;
   }
-  TExpressionPtr node = FOpClasses[op] ? FOpClasses[op]->Create() : nullptr;
+  TExpressionPtr node = FOpClasses[op] ? CreateExpression(*FOpClasses[op]) : nullptr;
   if (!node || !node->AddArg(0, left.Exp) || !node->AddArg(1, right.Exp) || !node->CheckType()) {
     SetError(eeTypeMismatch);
     return false;
@@ -398,7 +402,7 @@ bool TExpTranslator::Join(TExpNode& left, TExpNode& right) {
 }
 
 TExpressionPtr TExpTranslator::Fold(TExpressionPtr node) {
-  if (!node || IsPlainConstant(*node) || !node->IsConstant())
+  if (!node || node->IsPlainConstant() || !node->IsConstant())
     return node;
   node->Evaluate(NextStamp(node->Stamp()));
   auto constant = std::make_unique<TExpression>();

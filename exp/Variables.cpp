@@ -3,9 +3,9 @@
 #include <memory>
 #include <unordered_set>
 
+#include "base/AsciiCase.h"
 #include "base/Exceptions.h"
 #include "exp/StringTable.h"
-#include "exp/TextSupport.h"
 #include "exp/Translator.h"
 
 namespace expr {
@@ -19,7 +19,6 @@ namespace {
 
 // All of this is main-thread state, like the lists themselves.
 std::unique_ptr<TVarList> g_GlobalVars;
-std::uint64_t g_Generation = 1;
 std::uint64_t g_NextSerial = 1;
 std::unordered_set<const TVarList*> g_LiveLists;
 
@@ -27,7 +26,7 @@ std::unordered_set<const TVarList*> g_LiveLists;
 // evaluated (VarDef or := of its own name inside its formula). Expressions leaving a list
 // during a variable evaluation are therefore kept until the outermost one ends.
 int g_EvalDepth = 0;
-std::vector<TExpressionPtr> g_Retired;
+std::vector<std::unique_ptr<base::TObject>> g_Retired;
 const char* g_StackBase = nullptr;
 // A formula that reads itself recurses without end; stop it while the stack is still
 // far from its limit.
@@ -53,19 +52,15 @@ class TVarEvaluation {
  private:
   static void End() {
     if (--g_EvalDepth == 0 && !g_Retired.empty()) {
-      std::vector<TExpressionPtr> retired;
+      std::vector<std::unique_ptr<base::TObject>> retired;
       retired.swap(g_Retired);
     }
   }
 };
 
-void Retire(TExpressionPtr expression) {
+void Retire(std::unique_ptr<base::TObject> expression) {
   if (expression && g_EvalDepth > 0)
     g_Retired.push_back(std::move(expression));
-}
-
-bool IsPlainConstant(const TExpression& node) {
-  return &node.ClassType() == &TExpression::StaticClass();
 }
 
 }  // namespace
@@ -87,17 +82,47 @@ TVarList::~TVarList() {
     if (list->FParent == this)
       const_cast<TVarList*>(list)->FParent = nullptr;
   g_LiveLists.erase(this);
-  ++g_Generation;
-  for (Entry& entry : FEntries)
-    Retire(std::move(entry.Expression));
+  ++FGeneration;
+  // The expressions may be under evaluation right now: they leave through Retire.
+  for (int i = 0; i < Count(); ++i) {
+    std::unique_ptr<base::TObject> expression(GetObject(i));
+    PutObject(i, nullptr);
+    Retire(std::move(expression));
+  }
+}
+
+namespace {
+
+void BindReferences(TExpression& node, TVarList* list) {
+  if (auto* ref = dynamic_cast<TExp_VarRef*>(&node))
+    ref->BindTo(list);
+  if (TExpression* format = node.FormatExp())
+    BindReferences(*format, list);
+  int count = node.ArgCount();
+  for (int i = 0; i < count; ++i) {
+    TExpression* arg = node.GetArg(i);
+    if (!arg)
+      break;
+    BindReferences(*arg, list);
+  }
+}
+
+}  // namespace
+
+void TVarList::AfterRead(base::TObjReader& reader) {
+  base::TStoredStrList::AfterRead(reader);
+  ++FGeneration;
+  for (int i = 0; i < Count(); ++i)
+    if (TExpression* var = Var(i))
+      BindReferences(*var, this);
+}
+
+TExpression* TVarList::Var(int index) const {
+  return dynamic_cast<TExpression*>(GetObject(index));
 }
 
 bool TVarList::IsAlive(const TVarList* list, std::uint64_t serial) {
   return list && g_LiveLists.contains(list) && list->FSerial == serial;
-}
-
-std::uint64_t TVarList::Generation() {
-  return g_Generation;
 }
 
 void TVarList::SetParent(TVarList* parent) {
@@ -105,18 +130,18 @@ void TVarList::SetParent(TVarList* parent) {
     if (p == this)
       throw base::EInvalidOperation("A variable list cannot be its own ancestor");
   FParent = parent;
-  ++g_Generation;
+  ++FGeneration;
 }
 
 void TVarList::SetInherit(bool inherit) {
   FInherit = inherit;
-  ++g_Generation;
+  ++FGeneration;
 }
 
-int TVarList::IndexOf(std::string_view upperName) const {
-  for (std::size_t i = 0; i < FEntries.size(); ++i)
-    if (FEntries[i].Name == upperName)
-      return static_cast<int>(i);
+int TVarList::EntryOf(std::string_view upperName) const {
+  for (int i = 0; i < Count(); ++i)
+    if (Get(i) == upperName)
+      return i;
   return -1;
 }
 
@@ -130,9 +155,9 @@ TExpression* TVarList::FindVar(std::string_view name) const {
     if (TExpression* found = g_GlobalVars->FindVar(name.substr(1)))
       return found;
   }
-  int index = IndexOf(UpperAscii(name));
+  int index = EntryOf(base::UpperAscii(name));
   if (index >= 0)
-    return FEntries[index].Expression.get();
+    return Var(index);
   if (FInherit && FParent)
     return FParent->FindVar(name);
   return nullptr;
@@ -145,26 +170,33 @@ void TVarList::SetVar(std::string_view name, TExpressionPtr expression) {
     return FParent->SetVar(name.substr(1), std::move(expression));
   if (name[0] == '\\' && g_GlobalVars && this != g_GlobalVars.get())
     return g_GlobalVars->SetVar(name.substr(1), std::move(expression));
-  std::string key = UpperAscii(name);
-  int index = IndexOf(key);
-  ++g_Generation;
+  std::string key = base::UpperAscii(name);
+  int index = EntryOf(key);
+  ++FGeneration;
   if (index >= 0) {
-    std::swap(FEntries[index].Expression, expression);
-    if (!FEntries[index].Expression)
-      FEntries.erase(FEntries.begin() + index);
-    Retire(std::move(expression));
+    std::unique_ptr<base::TObject> old(GetObject(index));
+    if (old && old.get() == expression.get()) {
+      old.release();  // the same object stays where it is
+      expression.release();
+      return;
+    }
+    PutObject(index, expression.release());
+    if (!GetObject(index))
+      Delete(index);
+    Retire(std::move(old));
   } else if (expression) {
-    FEntries.push_back(Entry{std::move(key), std::move(expression)});
+    AddObject(key, expression.release());
   }
 }
 
 bool TVarList::ReplaceVar(const TExpression* old, TExpressionPtr replacement) {
   for (TVarList* list = this; list;) {
-    for (Entry& entry : list->FEntries) {
-      if (entry.Expression.get() == old) {
-        ++g_Generation;
-        std::swap(entry.Expression, replacement);
-        Retire(std::move(replacement));
+    for (int i = 0; i < list->Count(); ++i) {
+      if (list->GetObject(i) == old) {
+        ++FGeneration;
+        std::unique_ptr<base::TObject> replaced(list->GetObject(i));
+        list->PutObject(i, replacement.release());
+        Retire(std::move(replaced));
         return true;
       }
     }
@@ -180,15 +212,19 @@ bool TVarList::ReplaceVar(const TExpression* old, TExpressionPtr replacement) {
 
 std::string TVarList::NamesText() const {
   std::string text;
-  for (const Entry& entry : FEntries)
-    text += entry.Name + "\n";
+  for (int i = 0; i < Count(); ++i)
+    text += Get(i) + "\n";
   return text;
 }
 
 // ---------------------------------------------------------------- reading
 
 void TExp_VarRef::BindToCurrentList() {
-  FVarList = CurrentVarList();
+  BindTo(CurrentVarList());
+}
+
+void TExp_VarRef::BindTo(TVarList* list) {
+  FVarList = list;
   FVarListSerial = FVarList ? FVarList->Serial() : 0;
   FCacheGeneration = 0;
 }
@@ -233,11 +269,37 @@ bool TExp_VarRef::LookUpOwnName(TExpression*& var, std::string& name) {
     return false;
   var = LookUp(name);
   FCacheNameNode =
-      nameNode && IsPlainConstant(*nameNode) && !nameNode->FormatExp() ? nameNode : nullptr;
+      nameNode && nameNode->IsPlainConstant() && !nameNode->FormatExp() ? nameNode : nullptr;
   return true;
 }
 
 void TExp_VarRef::Calc() {
+  // The usual read: a variable holding a plain value, found through the remembered
+  // look-up. It needs no text, so it stays clear of the general path's.
+  if (TExpression* var = CachedPlainValue()) {
+    AssignValue(*var);
+    return;
+  }
+  CalcByName();
+}
+
+void TExp_VarRef::Evaluate(std::int32_t stamp) {
+  // The usual read once more, without the general steps: the name is a plain value
+  // (the remembered look-up requires it), so it needs no evaluation, and the type is
+  // the variable's.
+  if (FIsPlainRef < 0)
+    FIsPlainRef = &ClassType() == &StaticClass();
+  if (FIsPlainRef) {
+    if (TExpression* var = CachedPlainValue()) {
+      if (BeginEvaluate(stamp))
+        AssignValue(*var);
+      return;
+    }
+  }
+  TFunction::Evaluate(stamp);
+}
+
+void TExp_VarRef::CalcByName() {
   TExpression* var = nullptr;
   std::string name;
   if (!LookUpOwnName(var, name)) {
@@ -252,6 +314,11 @@ void TExp_VarRef::Calc() {
     return;
   }
   if (var) {
+    // A plain value needs no evaluation, so none of the guards of one.
+    if (var->IsBareValue()) {
+      AssignValue(*var);
+      return;
+    }
     TVarEvaluation guard;
     var->Evaluate(-1);
     Assign(*var);
@@ -267,6 +334,11 @@ TExpressionPtr TExp_VarRef::SetArg(int index, TExpressionPtr arg) {
   if (index == 0)
     FCacheNameNode = nullptr;
   return TFunction::SetArg(index, std::move(arg));
+}
+
+void TExp_VarRef::AfterRead(base::TObjReader& reader) {
+  TFunction::AfterRead(reader);
+  BindToCurrentList();
 }
 
 TExpressionPtr TExp_VarRef::Clone() const {
@@ -322,7 +394,7 @@ void TExp_VarAssign::Calc() {
     return;
   std::string name = VarName();
   if (TExpression* var = LookUp(name)) {
-    if (IsPlainConstant(*var)) {
+    if (var->IsPlainConstant()) {
       var->AssignValue(*this);
       return;
     }

@@ -8,16 +8,17 @@
 #include <string_view>
 #include <vector>
 
+#include "base/StoredStrList.h"
 #include "exp/FunctionBases.h"
 
 namespace expr {
 
-class TVarList {
- public:
+// Named expressions: a stored string list of upper-cased names, each owning its
+// expression, so a list is written and read by the object stream like any stored list.
+class TVarList : public base::TStoredStrList {
+  NIMBREL_CLASS(TVarList, base::TStoredStrList)
   TVarList();
-  ~TVarList();
-  TVarList(const TVarList&) = delete;
-  TVarList& operator=(const TVarList&) = delete;
+  ~TVarList() override;
 
   TVarList* Parent() const { return FParent; }
   // Raises base::EInvalidOperation when the chain of parents would become a cycle.
@@ -33,26 +34,27 @@ class TVarList {
   // Replaces the expression old, wherever in the visible lists it is held, by another.
   bool ReplaceVar(const TExpression* old, TExpressionPtr replacement);
 
-  int Count() const { return static_cast<int>(FEntries.size()); }
-  const std::string& Name(int index) const { return FEntries.at(index).Name; }
-  TExpression* Var(int index) const { return FEntries.at(index).Expression.get(); }
+  const std::string& Name(int index) const { return Get(index); }
+  // The expression of entry index; nothing when a stream put another kind of object there.
+  TExpression* Var(int index) const;
   // The entry names one per line, a line break ending each.
   std::string NamesText() const;
+
+  // The variable references in the expressions read with the list read the list itself.
+  void AfterRead(base::TObjReader& reader) override;
 
   // True while the list at that address is the one that had that serial number.
   static bool IsAlive(const TVarList* list, std::uint64_t serial);
   std::uint64_t Serial() const { return FSerial; }
   // Changes whenever the contents or the chaining of any list change.
-  static std::uint64_t Generation();
+  static std::uint64_t Generation() { return FGeneration; }
 
  private:
-  struct Entry {
-    std::string Name;
-    TExpressionPtr Expression;
-  };
-  int IndexOf(std::string_view upperName) const;
+  int EntryOf(std::string_view upperName) const;
 
-  std::vector<Entry> FEntries;
+  // Main-thread state, like the lists themselves.
+  static inline std::uint64_t FGeneration = 1;
+
   TVarList* FParent = nullptr;
   bool FInherit = false;
   std::uint64_t FSerial;
@@ -67,11 +69,15 @@ class TExp_VarRef : public TFunction {
  public:
   bool CheckType() override;
   void Calc() override;
+  void Evaluate(std::int32_t stamp) override;
   TExpressionPtr Clone() const override;
   TExpressionPtr SetArg(int index, TExpressionPtr arg) override;
+  // A node read from a stream binds to the current list, as a translated one does.
+  void AfterRead(base::TObjReader& reader) override;
 
   // The list the node was bound to when it was translated, or nothing when it is gone.
   TVarList* VarList() const;
+  void BindTo(TVarList* list);
 
  protected:
   void BindToCurrentList();
@@ -80,6 +86,16 @@ class TExp_VarRef : public TFunction {
   TExpression* LookUp(const std::string& name);
   // LookUp of the node's own name; false when the name is "_VarList".
   bool LookUpOwnName(TExpression*& var, std::string& name);
+  // Calc by the name's text: formulas, "_VarList", undefined names.
+  [[gnu::noinline]] void CalcByName();
+  // The variable when the remembered look-up still holds and it is a plain value.
+  TExpression* CachedPlainValue() const {
+    const TExpression* nameNode = SlotArg(0);
+    if (nameNode && nameNode == FCacheNameNode && FCacheGeneration == TVarList::Generation() &&
+        FCacheVar && FCacheVar->IsBareValue())
+      return FCacheVar;
+    return nullptr;
+  }
 
  private:
   TVarList* FVarList = nullptr;
@@ -90,6 +106,9 @@ class TExp_VarRef : public TFunction {
   const TExpression* FCacheNameNode = nullptr;
   std::string FCacheName;
   TExpression* FCacheVar = nullptr;
+  // Whether the node is of TExp_VarRef itself, whose Calc no descendant replaces; found
+  // on first use.
+  mutable std::int8_t FIsPlainRef = -1;
 };
 
 class TExp_VarExist : public TExp_VarRef {

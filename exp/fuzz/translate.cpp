@@ -12,6 +12,8 @@
 
 #include "base/Dialogs.h"
 #include "base/Exceptions.h"
+#include "base/Persistence.h"
+#include "base/Stream.h"
 #include "exp/OrvExp.h"
 #include "exp/ShellProcesses.h"
 #include "platform/Registry.h"
@@ -63,11 +65,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       (void)tree->AsString();
       expr::TExpressionPtr copy = tree->Clone();
       copy->Evaluate(-1);
+      // The tree's object stream reads back into a tree that evaluates as well.
+      base::TMemoryStream stream;
+      base::SaveObject(stream, tree.get());
+      stream.Seek(0, base::SeekOrigin::Begin);
+      if (auto read = base::DowncastOwned<expr::TExpression>(base::LoadObject(stream)))
+        read->Evaluate(-1);
     } else {
       (void)expr::ExpTranslator()->ErrorText();
     }
   } catch (const base::Exception&) {
     // Conversion and evaluation errors are reported to the caller: expected.
   }
+  // Variables left by one input must not feed the next: a name built from "_VarList"
+  // would grow with every input that stores one.
+  expr::TVarList& globals = *expr::GlobalVars();
+  for (int i = globals.Count() - 1; i >= 0; --i)
+    if (globals.Name(i) != "YES" && globals.Name(i) != "NO")
+      globals.SetVar(globals.Name(i), nullptr);
   return 0;
 }

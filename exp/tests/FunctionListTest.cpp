@@ -18,7 +18,7 @@ TEST(FunctionListTest, RegisterReplacesClassOfTheSameNameInAnyCase) {
   EXPECT_EQ(list.FindFunctionClass("foo"), &TP2Function::StaticClass());
   TExpressionPtr node = list.CreateFunction("fOo");
   ASSERT_TRUE(node);
-  EXPECT_STREQ(node->ClassName(), "TP2Function");
+  EXPECT_EQ(node->ClassName(), "TP2Function");
   EXPECT_FALSE(list.CreateFunction("bar"));
   EXPECT_FALSE(list.FindFunctionClass(""));
 }

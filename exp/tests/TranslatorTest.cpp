@@ -3,7 +3,9 @@
 #include <string>
 
 #include "base/Exceptions.h"
+#include "exp/StringTable.h"
 #include "exp/tests/EngineFixture.h"
+#include "platform/user32/StringTable.h"
 
 namespace expr::testing {
 namespace {
@@ -59,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(EngineTest, AssignmentTargetIsCharConstantOfTheName) {
   TExpressionPtr node = CompileExp("a := 5");
   ASSERT_TRUE(node);
-  EXPECT_STREQ(node->ClassName(), "TExp_VarAssign");
+  EXPECT_EQ(node->ClassName(), "TExp_VarAssign");
   ASSERT_TRUE(node->GetArg(0));
   EXPECT_TRUE(IsPlainConstant(*node->GetArg(0)));
   EXPECT_EQ(node->GetArg(0)->DataType(), edtChar);
@@ -69,7 +71,7 @@ TEST_F(EngineTest, AssignmentTargetIsCharConstantOfTheName) {
 TEST_F(EngineTest, UndefinedNameIsVariableReadingItsName) {
   TExpressionPtr node = CompileExp("x");
   ASSERT_TRUE(node);
-  EXPECT_STREQ(node->ClassName(), "TExp_VarRef");
+  EXPECT_EQ(node->ClassName(), "TExp_VarRef");
   node->Evaluate(-1);
   EXPECT_EQ(node->DataType(), edtString);
   EXPECT_EQ(node->AsString(), "x");
@@ -95,8 +97,9 @@ TEST_P(TranslateErrorTest, ReportsCode) {
   const ErrorCase& c = GetParam();
   EXPECT_FALSE(CompileExp(c.text));
   EXPECT_EQ(ExpTranslator()->ErrorCode(), c.code) << ExpTranslator()->ErrorText();
-  if (c.position)
+  if (c.position) {
     EXPECT_EQ(ExpTranslator()->Position(), c.position);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -120,6 +123,14 @@ TEST_F(EngineTest, ErrorTextMarksTheFault) {
   EXPECT_FALSE(CompileExp("1+(2"));
   EXPECT_EQ(ExpTranslator()->ErrorMessage(), "括号不匹配");
   EXPECT_EQ(ExpTranslator()->ErrorText(), "括号不匹配 (1+[错](2)");
+}
+
+TEST_F(EngineTest, MessagesFollowTheStringTable) {
+  // A language switch replaces the texts in the string table the engine reads from.
+  const platform::StringResource english[] = {{kSidErrorMessages + 4, "Brackets do not match"}};
+  platform::RegisterStrings(platform::ThisModule(), english);
+  EXPECT_FALSE(CompileExp("1+(2"));
+  EXPECT_EQ(ExpTranslator()->ErrorText(), "Brackets do not match (1+[错](2)");
 }
 
 TEST_F(EngineTest, SuccessMessageAndUnknownCode) {

@@ -135,6 +135,38 @@ TEST(ValueTest, StringOnIntegerThatDoesNotConvertRaises) {
   EXPECT_THROW(Constant(edtDateTime)->SetAsString("not a date"), base::EConvertError);
 }
 
+struct DateTextCase {
+  const char* text;
+  double value;  // < -1e9: the conversion error
+};
+
+class DateTextTest : public EngineTest, public ::testing::WithParamInterface<DateTextCase> {};
+
+// With the start-up settings ("." between date parts, ":" between time parts) the
+// separators a text holds decide whether it is read as a time, a date or both.
+TEST_P(DateTextTest, ReadsTheSeparatorsTheTextHolds) {
+  const DateTextCase& c = GetParam();
+  TExpressionPtr text = Constant(edtString);
+  text->SetAsString(c.text);
+  TExpressionPtr date = Constant(edtDateTime);
+  if (c.value < -1e9) {
+    EXPECT_THROW(text->AsDateTime(), base::EConvertError) << c.text;
+    EXPECT_THROW(date->SetAsString(c.text), base::EConvertError) << c.text;
+    return;
+  }
+  EXPECT_DOUBLE_EQ(text->AsDateTime(), c.value) << c.text;
+  date->SetAsString(c.text);
+  EXPECT_DOUBLE_EQ(date->AsDateTime(), c.value) << c.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, DateTextTest,
+                         ::testing::Values(DateTextCase{"2002.3.4 5:06:07", kSampleDateTime},
+                                           DateTextCase{"2002.03.04", 37319},
+                                           DateTextCase{"12:00", 0.5},
+                                           DateTextCase{"2002.3.4 x", -2e9},
+                                           DateTextCase{"12", -2e9},
+                                           DateTextCase{"2002/3/4", -2e9}));
+
 TEST(ValueTest, DefaultFormats) {
   TExpressionPtr real = Constant(edtReal);
   real->SetAsReal(0.5L);
@@ -206,7 +238,7 @@ TEST_F(EngineTest, CloneIsDeepAndIndependent) {
   TExpressionPtr tree = CompileExp("n * 2 + 1 : '%d!'");
   ASSERT_TRUE(tree);
   TExpressionPtr copy = tree->Clone();
-  EXPECT_STREQ(copy->ClassName(), tree->ClassName());
+  EXPECT_EQ(copy->ClassName(), tree->ClassName());
   ASSERT_TRUE(Eval("n := 5"));
   copy->Evaluate(-1);
   EXPECT_EQ(copy->AsString(), "11!");
