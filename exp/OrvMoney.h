@@ -37,7 +37,7 @@ class TRenMinBi {
   void SetAmountText(std::string_view digits);
   // The amount in words, placed into the literal text of the format. A format whose
   // literal text holds "%" raises base::EConvertError from Format unless it forms a
-  // valid specification ("%%").
+  // valid format specifier ("%%").
   std::string AmountInWords() const;
 
   int Style() const { return FStyle; }
