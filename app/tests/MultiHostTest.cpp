@@ -21,6 +21,7 @@
 
 #include "cipher/PasswordCipher.h"
 #include "platform/ras/tests/RasTestSupport.h"
+#include "platform/tests/NetworkNamespaces.h"
 
 extern char** environ;
 
@@ -29,6 +30,7 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
+using platform::testing::Ip;
 
 // Starts a command with its output and errors in files; its process id, or -1.
 pid_t Spawn(const std::vector<std::string>& command, const std::vector<std::string>& variables,
@@ -60,15 +62,6 @@ int Wait(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-int Ip(const std::string& arguments) {
-  std::vector<std::string> command{"ip"};
-  std::istringstream words(arguments);
-  for (std::string word; words >> word;)
-    command.push_back(word);
-  const pid_t pid = Spawn(command, {"PATH=/usr/sbin:/usr/bin:/sbin:/bin"}, "/dev/null");
-  return pid < 0 ? -1 : Wait(pid);
-}
-
 std::string Slurp(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;
@@ -98,7 +91,7 @@ class AgentLan : public ::testing::Test {
   void SetUp() override {
     if (::geteuid() != 0)
       GTEST_SKIP() << "the multi-host test needs root to create network namespaces";
-    RemoveLeftovers();
+    namespaces_.RemoveLeftovers();
     if (!BuildNetwork())
       GTEST_SKIP() << "could not build the namespace network (no netns or veth support?)";
   }
@@ -108,18 +101,11 @@ class AgentLan : public ::testing::Test {
       ::kill(pid, SIGTERM);
       Wait(pid);
     }
-    for (auto it = namespaces_.rbegin(); it != namespaces_.rend(); ++it)
-      Ip("netns del " + *it);
+    namespaces_.RemoveAll();
   }
 
-  std::string Ns(const std::string& host) const { return prefix_ + host; }
-
-  bool AddNamespace(const std::string& host) {
-    if (Ip("netns add " + Ns(host)) != 0)
-      return false;
-    namespaces_.push_back(Ns(host));
-    return Ip("-n " + Ns(host) + " link set lo up") == 0;
-  }
+  std::string Ns(const std::string& host) const { return namespaces_.Name(host); }
+  bool AddNamespace(const std::string& host) { return namespaces_.Add(host); }
 
   bool BuildNetwork() {
     if (!AddNamespace("sw") || Ip("-n " + Ns("sw") + " link add br0 type bridge") != 0 ||
@@ -138,19 +124,6 @@ class AgentLan : public ::testing::Test {
         return false;
     }
     return true;
-  }
-
-  // Namespaces of runs whose process is gone.
-  static void RemoveLeftovers() {
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator("/run/netns", error)) {
-      const std::string name = entry.path().filename();
-      if (name.rfind("nagent", 0) != 0)
-        continue;
-      const pid_t owner = std::atoi(name.c_str() + 6);
-      if (owner > 0 && ::kill(owner, 0) != 0 && errno == ESRCH)
-        Ip("netns del " + name);
-    }
   }
 
   // A command in a host's namespace under the host's name, in scope lan.
@@ -203,8 +176,7 @@ class AgentLan : public ::testing::Test {
   }
 
   static constexpr const char* kHosts[] = {"server", "pc1", "pc2", "ctl"};
-  const std::string prefix_ = "nagent" + std::to_string(::getpid());
-  std::vector<std::string> namespaces_;
+  platform::testing::NetworkNamespaces namespaces_{"nagent"};
   std::vector<pid_t> running_;
   platform::ras::testing::TemporaryDirectory dir_;
 };

@@ -22,80 +22,15 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "platform/tests/NetworkNamespaces.h"
 
 namespace ipc {
 namespace {
 
 using namespace std::chrono_literals;
 
-// Runs a command to its end; its exit status, or -1 when it could not run.
-int Run(const std::vector<std::string>& command, char** environment = environ) {
-  std::vector<char*> argv;
-  for (const std::string& word : command)
-    argv.push_back(const_cast<char*>(word.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environment);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0)
-    return -1;
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-int Ip(const std::string& arguments) {
-  std::vector<std::string> command{"ip"};
-  std::istringstream words(arguments);
-  for (std::string word; words >> word;)
-    command.push_back(word);
-  return Run(command);
-}
-
-// The namespaces of one test run; the prefix carries the process id, so runs side by
-// side do not meet and leftovers of a crashed run can be recognised.
-class Namespaces {
- public:
-  explicit Namespaces(std::string prefix) : prefix_(std::move(prefix)) {}
-  ~Namespaces() { RemoveAll(); }
-
-  std::string Name(const std::string& suffix) const { return prefix_ + suffix; }
-
-  bool Add(const std::string& suffix) {
-    if (Ip("netns add " + Name(suffix)) != 0)
-      return false;
-    made_.push_back(Name(suffix));
-    return Ip("-n " + Name(suffix) + " link set lo up") == 0;
-  }
-
-  void RemoveAll() {
-    for (auto it = made_.rbegin(); it != made_.rend(); ++it)
-      Ip("netns del " + *it);
-    made_.clear();
-  }
-
-  // Namespaces left by runs whose process is gone ("nbus<pid>..."), removed.
-  static void RemoveLeftovers() {
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/run/netns", error)) {
-      const std::string name = entry.path().filename();
-      if (name.rfind("nbus", 0) != 0)
-        continue;
-      const pid_t owner = std::atoi(name.c_str() + 4);
-      if (owner > 0 && ::kill(owner, 0) != 0 && errno == ESRCH)
-        Ip("netns del " + name);
-    }
-  }
-
- private:
-  std::string prefix_;
-  std::vector<std::string> made_;
-};
+using platform::testing::Ip;
+using Namespaces = platform::testing::NetworkNamespaces;
 
 // One bus probe running in a namespace under its own host name.
 class Probe {
@@ -228,8 +163,8 @@ class ThreeHosts : public ::testing::Test {
       skipReason_ = "multi-host bus tests need root to create network namespaces";
       return;
     }
-    Namespaces::RemoveLeftovers();
-    namespaces_ = std::make_unique<Namespaces>("nbus" + std::to_string(::getpid()));
+    namespaces_ = std::make_unique<Namespaces>("nbus");
+    namespaces_->RemoveLeftovers();
     if (!BuildNetwork()) {
       namespaces_.reset();
       skipReason_ = "could not build the namespace network (no netns or veth support?)";
