@@ -1,7 +1,6 @@
 #include "app/Units.h"
 
 #include "base/Units.h"
-#include "exp/OrvExp.h"
 #include "ipc/Units.h"
 
 namespace app {
@@ -13,9 +12,7 @@ base::UnitOnce unit;
 void StartUnits() {
   if (!unit.Start())
     return;
-  // In link order, lowest first; each start is idempotent.
-  base::StartUnits();
-  expr::StartUnits();
+  // The bus starts the engine, which starts base.
   ipc::StartUnits();
 }
 
@@ -24,8 +21,6 @@ void EndUnits() {
     return;
   // The bus first: its end frees the notifier, whose listener hands reads to the window.
   ipc::EndUnits();
-  expr::EndUnits();
-  base::EndUnits();
 }
 
 }  // namespace app

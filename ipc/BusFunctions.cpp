@@ -80,7 +80,6 @@ void TIPCDelAnswer::Calc() {
 }
 
 void RegisterBusFunctions() {
-  expr::StartUnits();
   static const std::array<std::string, 3> names = {"IPC_Send", "IPC_AddAnswer", "IPC_DelAnswer"};
   static const std::array<expr::TExpressionClass, 3> classes = {
       &TIPCNotify::StaticClass(), &TIPCAddAnswer::StaticClass(), &TIPCDelAnswer::StaticClass()};

@@ -42,7 +42,8 @@ class TIPCDelAnswer : public TIPCAddAnswer {
   void Calc() override;
 };
 
-// Registers the three functions with the engine's translator (started if need be).
+// Registers the three functions with the engine's translator; ipc::StartUnits runs it
+// after starting the engine.
 void RegisterBusFunctions();
 
 }  // namespace ipc

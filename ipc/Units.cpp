@@ -18,7 +18,8 @@ base::UnitOnce unit;
 void StartUnits() {
   if (!unit.Start())
     return;
-  base::StartUnits();
+  // The engine starts base first; the bus's functions register with its translator.
+  expr::StartUnits();
   RegisterIpcTexts();
   base::RegisterObjectClasses({&TNotifyPacket::StaticClass()});
   RegisterBusFunctions();
@@ -28,10 +29,9 @@ void EndUnits() {
   if (!unit.End())
     return;
   FreeGlobalNotifier();
-  expr::EndUnits();
   base::UnregisterObjectClasses({&TNotifyPacket::StaticClass()});
   UnregisterIpcTexts();
-  base::EndUnits();
+  expr::EndUnits();
 }
 
 }  // namespace ipc

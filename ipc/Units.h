@@ -3,10 +3,11 @@
 
 namespace ipc {
 
-// Starts the base units, registers the bus's string-table texts and registers
-// TNotifyPacket with the class registry, so readers can build packets by name.
+// Starts the expression engine's units (and through them base's), registers the bus's
+// string-table texts, TNotifyPacket with the class registry (so readers can build
+// packets by name) and the bus's expression functions.
 void StartUnits();
-// Frees the notifier, takes back what StartUnits installed, then ends the base units.
+// Frees the notifier, takes back what StartUnits installed, then ends the engine's units.
 void EndUnits();
 
 }  // namespace ipc
