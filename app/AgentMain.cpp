@@ -10,7 +10,6 @@
 #include <QWindow>
 
 #include "app/Application.h"
-#include "app/LocalText.h"
 #include "app/core/AgentPaths.h"
 #include "app/core/AgentSettings.h"
 #include "app/core/AgentTexts.h"
@@ -22,6 +21,7 @@
 #include "ui/Dialogs.h"
 #include "ui/ExtCtrls.h"
 #include "ui/GradientPanel.h"
+#include "ui/LocalText.h"
 #include "ui/OrvMLang.h"
 #include "ui/OrvTraybar.h"
 #include "ui/StdCtrls.h"
@@ -29,6 +29,9 @@
 #include "ui/langfile/LocaleId.h"
 
 namespace app {
+
+using ui::FromQString;
+using ui::ToQString;
 
 namespace {
 

@@ -5,11 +5,14 @@
 #include <QMetaObject>
 #include <QPushButton>
 
-#include "app/LocalText.h"
 #include "base/Dialogs.h"
 #include "base/Synchronize.h"
+#include "ui/LocalText.h"
 
 namespace app {
+
+using ui::FromQString;
+using ui::ToQString;
 
 namespace {
 

@@ -1,5 +1,7 @@
 #include "ui/OrvMLang.h"
 
+#include "ui/LocalText.h"
+
 #include <QFile>
 #include <QMetaProperty>
 #include <QRegularExpression>
@@ -43,12 +45,6 @@ LangState& State() {
   return state;
 }
 
-QString FromSystem(std::string_view text) {
-  const std::optional<std::string> utf8 = platform::ToUtf8(text, platform::Unmappable::Replace);
-  return QString::fromUtf8(utf8 ? *utf8 : std::string(text));
-}
-
-
 std::int32_t NumberOr0(std::string_view text) {
   std::int32_t number = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
@@ -63,7 +59,7 @@ std::pair<QString, QString> SplitItemName(std::string_view name) {
     trimmed.erase(0, 1);
   if (trimmed.ends_with('\\'))
     trimmed.pop_back();
-  const QString text = FromSystem(trimmed);
+  const QString text = ToQString(trimmed);
   const qsizetype slash = text.indexOf(QLatin1Char('\\'));
   if (slash < 0)
     return {text, QString()};
@@ -250,7 +246,7 @@ void TMultiLanguage::BuildLangMenu(TPopupMenu& parent) {
     // The menu owns its entries (Qt parent), so none outlives the menu it refers to.
     auto* item = new TLangMenuItem(parent);
     item->SetTag(langId);
-    item->SetCaption(FromSystem(languages.ValueFromIndex(i)));
+    item->SetCaption(ToQString(languages.ValueFromIndex(i)));
     item->OnClick = [self = QPointer<TMultiLanguage>(this)](QObject* sender) {
       if (self != nullptr)
         self->LangMenuClick(sender);
@@ -333,7 +329,7 @@ void SetLanguage(std::int32_t langId, const QString& className) {
 
 void ApplyLangItem(const TMLStrResItem& item) {
   const auto [className, path] = SplitItemName(item.Name);
-  const QString value = FromSystem(item.Value);
+  const QString value = ToQString(item.Value);
   QList<QPointer<TForm>> roots;
   for (TForm* form : TForm::Forms()) {
     if (ClassName(form).compare(className, Qt::CaseInsensitive) == 0)

@@ -8,6 +8,7 @@
 
 #include "base/Exceptions.h"
 #include "ui/Forms.h"
+#include "ui/LocalText.h"
 
 namespace ui {
 
@@ -15,8 +16,8 @@ namespace {
 
 // The longest start of the text whose 8-bit form fits into `limit` bytes. Cutting the
 // bytes instead could leave half a character at the end of the tip.
-QByteArray TruncatedLocal8Bit(const QString& text, qsizetype limit) {
-  QByteArray bytes = text.toLocal8Bit();
+std::string TruncatedLocal8Bit(const QString& text, std::size_t limit) {
+  std::string bytes = FromQString(text);
   if (bytes.size() <= limit)
     return bytes;
   qsizetype length = text.size();
@@ -24,7 +25,7 @@ QByteArray TruncatedLocal8Bit(const QString& text, qsizetype limit) {
     --length;
     if (length > 0 && text[length].isLowSurrogate())
       --length;
-    bytes = text.left(length).toLocal8Bit();
+    bytes = FromQString(text.left(length));
   }
   return bytes;
 }
@@ -125,7 +126,7 @@ void TTrayBar::PrepareNotifyData() {
   notifyData_.hIcon = icon_;
   std::fill(std::begin(notifyData_.szTip), std::end(notifyData_.szTip), '\0');
   if (!hint_.isEmpty() && showHint_) {
-    const QByteArray tip = TruncatedLocal8Bit(hint_, sizeof notifyData_.szTip - 1);
+    const std::string tip = TruncatedLocal8Bit(hint_, sizeof notifyData_.szTip - 1);
     std::copy(tip.begin(), tip.end(), notifyData_.szTip);
   }
 }

@@ -5,7 +5,10 @@
 #include <QSystemTrayIcon>
 #include <cstring>
 #include <map>
+#include <string_view>
 #include <utility>
+
+#include "ui/LocalText.h"
 
 namespace ui {
 
@@ -29,7 +32,7 @@ NotificationArea& Area() {
 }
 
 QString TipText(const TNotifyIconDataA& data) {
-  return QString::fromLocal8Bit(data.szTip, qsizetype(strnlen(data.szTip, sizeof data.szTip)));
+  return ToQString(std::string_view(data.szTip, strnlen(data.szTip, sizeof data.szTip)));
 }
 
 // Qt reports whole gestures; the icon's owner expects the mouse messages a shell sends.

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/LocalText.h"
+#include "ui/LocalText.h"
 #include "app/core/RasHelpers.h"
 #include "app/core/UsageLog.h"
 #include "app/tests/AgentTestSupport.h"
@@ -81,7 +81,7 @@ TEST_F(SessionTest, ConnectOnTheServerDialsThroughItsOwnBroadcast) {
   EXPECT_FALSE(server.imgConnected->isHidden());
   EXPECT_EQ(server.TrayBar1->IconIndex(), 2);
   EXPECT_FALSE(server.TrayBar1->CycleIcons());
-  EXPECT_EQ(FromQString(server.TrayBar1->Hint()), "Nimbrel -- Connected by  SERVER");
+  EXPECT_EQ(ui::FromQString(server.TrayBar1->Hint()), "Nimbrel -- Connected by  SERVER");
   ASSERT_EQ(Packets(NM_CONNECTING).size(), 1u);
   EXPECT_EQ(Packets(NM_CONNECTING)[0].Receiver, "SERVER");
   EXPECT_FALSE(Packets(NM_STATUS).empty());
@@ -183,7 +183,7 @@ TEST_F(SessionTest, ClientDisconnectShowsDisconnectingThereAndLogsOneLineOnTheSe
     EXPECT_TRUE(Shows(name, "Off")) << name;
     EXPECT_FALSE(Form(name).SessionUp()) << name;
     EXPECT_EQ(Form(name).TrayBar1->IconIndex(), 0) << name;
-    EXPECT_EQ(FromQString(Form(name).TrayBar1->Hint()), "Nimbrel -- No connect") << name;
+    EXPECT_EQ(ui::FromQString(Form(name).TrayBar1->Hint()), "Nimbrel -- No connect") << name;
     // The caller and the start stay on show.
     EXPECT_EQ(Text(Form(name).lblDialer), "PC1") << name;
   }

@@ -15,7 +15,7 @@
 
 #include "app/AgentMain.h"
 #include "app/InProcessBus.h"
-#include "app/LocalText.h"
+#include "ui/LocalText.h"
 #include "base/DateTime.h"
 #include "base/Dialogs.h"
 #include "cipher/PasswordCipher.h"
@@ -41,7 +41,7 @@ class RecordedDialogs : public base::DialogProvider {
 };
 
 inline std::string Text(const QLabel* label) {
-  return FromQString(label->text());
+  return ui::FromQString(label->text());
 }
 
 // The settings file of a server using entry `entry` with no credentials.

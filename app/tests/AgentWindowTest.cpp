@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "app/Application.h"
-#include "app/LocalText.h"
+#include "ui/LocalText.h"
 #include "app/core/AgentSettings.h"
 #include "app/core/UsageLog.h"
 #include "app/tests/AgentTestSupport.h"
@@ -62,9 +62,9 @@ TEST_F(WindowTest, ServerSettingsFillTheOptionsAndComeBackOnClose) {
                       cipher::CipherPassword("s3cret", false) + "\nStartDay=5\n");
   TAgentMainform& form = Form("SERVER");
   EXPECT_TRUE(form.IsServer());
-  EXPECT_EQ(FromQString(form.edtEntries->currentText()), "Backup");
-  EXPECT_EQ(FromQString(form.edtUsername->text()), "ann");
-  EXPECT_EQ(FromQString(form.edtPassword->text()), "s3cret");
+  EXPECT_EQ(ui::FromQString(form.edtEntries->currentText()), "Backup");
+  EXPECT_EQ(ui::FromQString(form.edtUsername->text()), "ann");
+  EXPECT_EQ(ui::FromQString(form.edtPassword->text()), "s3cret");
   EXPECT_EQ(form.edtDay->currentIndex(), 4);
   EXPECT_TRUE(form.TabSheet3->TabVisible());
 
@@ -93,16 +93,16 @@ TEST_F(WindowTest, ClosedClientKeepsCredentialsAndComesBackAsServerWithoutThem) 
   EXPECT_TRUE(form.IsServer());
   EXPECT_EQ(form.edtEntries->count(), 2);
   EXPECT_EQ(form.edtEntries->currentIndex(), -1);
-  EXPECT_EQ(FromQString(form.edtUsername->text()), "");
+  EXPECT_EQ(ui::FromQString(form.edtUsername->text()), "");
 }
 
 TEST_F(WindowTest, ShiftedPhoneBookSelectsByPosition) {
   Start("SERVER", ServerSettings(1));
-  EXPECT_EQ(FromQString(Form("SERVER").edtEntries->currentText()), "Backup");
+  EXPECT_EQ(ui::FromQString(Form("SERVER").edtEntries->currentText()), "Backup");
   Close("SERVER");
   WritePhoneBook(Entry("Home") + Entry("Office") + Entry("Backup"));
   Start("SERVER", "");
-  EXPECT_EQ(FromQString(Form("SERVER").edtEntries->currentText()), "Office");
+  EXPECT_EQ(ui::FromQString(Form("SERVER").edtEntries->currentText()), "Office");
 }
 
 TEST_F(WindowTest, RoleSwitchKeepsTheChosenEntryByName) {
@@ -113,7 +113,7 @@ TEST_F(WindowTest, RoleSwitchKeepsTheChosenEntryByName) {
   WritePhoneBook(Entry("Home") + Entry("Office") + Entry("Backup"));
   form.edtServer->setChecked(true);
   EXPECT_EQ(form.edtEntries->count(), 3);
-  EXPECT_EQ(FromQString(form.edtEntries->currentText()), "Backup");
+  EXPECT_EQ(ui::FromQString(form.edtEntries->currentText()), "Backup");
   EXPECT_TRUE(form.edtPassword->isEnabled());
   EXPECT_FALSE(form.lblDay->isHidden());
 
@@ -132,8 +132,8 @@ TEST_F(WindowTest, DamagedPasswordIsReportedAndStartUpStillCompletes) {
                                "StartDay=21\n");
   ASSERT_EQ(messages_.size(), 1u);
   EXPECT_EQ(messages_[0], "Invalid file format");
-  EXPECT_EQ(FromQString(form.edtUsername->text()), "ann");
-  EXPECT_EQ(FromQString(form.edtPassword->text()), "");
+  EXPECT_EQ(ui::FromQString(form.edtUsername->text()), "ann");
+  EXPECT_EQ(ui::FromQString(form.edtPassword->text()), "");
   EXPECT_EQ(form.edtDay->currentIndex(), 20);
   EXPECT_EQ(Text(form.lblStatus), "Off");
   EXPECT_EQ(form.ListView1->ItemCount(), 1);
@@ -148,9 +148,9 @@ TEST_F(WindowTest, StartUpShowsTheCurrentBillingMonth) {
       << "2003.12.22 08:00:00,PC1,5:0:0\r\n";
   TAgentMainform& form = Start("SERVER", ServerSettings(0, 21));
   ASSERT_EQ(form.ListView1->ItemCount(), 3);
-  EXPECT_EQ(FromQString(form.ListView1->Cell(1, 0)), "2003.12.1 09:00:00");
-  EXPECT_EQ(FromQString(form.ListView1->Cell(1, 1)), "PC2");
-  EXPECT_EQ(FromQString(form.ListView1->Cell(2, 0)), "broken line");
+  EXPECT_EQ(ui::FromQString(form.ListView1->Cell(1, 0)), "2003.12.1 09:00:00");
+  EXPECT_EQ(ui::FromQString(form.ListView1->Cell(1, 1)), "PC2");
+  EXPECT_EQ(ui::FromQString(form.ListView1->Cell(2, 0)), "broken line");
   EXPECT_EQ(Text(form.lblTotalTimes), "Total times: 1:3:0");
   EXPECT_EQ(form.LogFileName(now_), (Folder("SERVER") / "M200312.log").string());
 
@@ -283,8 +283,8 @@ class LanguageTest : public testing::AgentLanTest {
 TEST_F(LanguageTest, ChineseSystemShowsTheWindowInChinese) {
   ui::SetSystemDefaultLangId(2052);
   TAgentMainform& form = Start("SERVER", testing::ServerSettings());
-  EXPECT_EQ(FromQString(form.TabSheet1->Caption()), "状态");
-  EXPECT_EQ(FromQString(form.edtServer->text()), "作为服务器");
+  EXPECT_EQ(ui::FromQString(form.TabSheet1->Caption()), "状态");
+  EXPECT_EQ(ui::FromQString(form.edtServer->text()), "作为服务器");
   EXPECT_EQ(testing::Text(form.lblCaption), "Nimbrel 1.0 版");
   EXPECT_EQ(testing::Text(form.lblStatus), "断开");
   EXPECT_EQ(testing::Text(form.lblTotalTimes), "总时长: 0:0:0");
@@ -292,7 +292,7 @@ TEST_F(LanguageTest, ChineseSystemShowsTheWindowInChinese) {
 
   ui::SetSystemDefaultLangId(1033);
   TAgentMainform& english = Start("SERVER", "");
-  EXPECT_EQ(FromQString(english.TabSheet1->Caption()), "Status");
+  EXPECT_EQ(ui::FromQString(english.TabSheet1->Caption()), "Status");
   EXPECT_EQ(testing::Text(english.lblStatus), "Off");
   EXPECT_TRUE(messages_.empty());
 }

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "base/Exceptions.h"
+#include "platform/CodePage.h"
 #include "ui/Forms.h"
 #include "ui/OrvTraybar.h"
 
@@ -108,6 +109,15 @@ TEST_F(TrayBarTest, TipIsNeverCutInsideACharacter) {
   tray->SetShowHint(true);
   tray->SetHint(QString(40, QChar(0x00E9)));  // two bytes each in the 8-bit form
   EXPECT_EQ(ShownTip(), QString(31, QChar(0x00E9)).toLocal8Bit().toStdString());
+}
+
+TEST_F(TrayBarTest, TipIsWrittenInTheSystemCodePage) {
+  ASSERT_TRUE(platform::SetSystemCodePage("GBK"));
+  tray->SetShowHint(true);
+  tray->SetHint(QStringLiteral(u"\u8FDE\u63A5"));  // "connect" in Chinese
+  const std::string shown = ShownTip();
+  platform::SetSystemCodePage("");
+  EXPECT_EQ(shown, "\xC1\xAC\xBD\xD3");
 }
 
 TEST_F(TrayBarTest, IconIndexIsClampedToTheList) {

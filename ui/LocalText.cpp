@@ -1,8 +1,8 @@
-#include "app/LocalText.h"
+#include "ui/LocalText.h"
 
 #include "platform/CodePage.h"
 
-namespace app {
+namespace ui {
 
 QString ToQString(std::string_view text) {
   const auto utf16 = platform::ToUtf16(text, platform::Unmappable::Replace);
@@ -17,4 +17,4 @@ std::string FromQString(const QString& text) {
   return platform::FromUtf16(utf16, platform::Unmappable::Replace).value_or(std::string());
 }
 
-}  // namespace app
+}  // namespace ui
