@@ -11,6 +11,7 @@
 #include "base/FormatSettings.h"
 #include "base/Numbers.h"
 #include "base/TextToFloat.h"
+#include "exp/ArithmeticRegion.h"
 
 namespace expr {
 
@@ -85,6 +86,7 @@ bool MatchesTrueWord(std::string_view text) {
 
 }  // namespace
 
+TExpression::TExpression() = default;
 TExpression::~TExpression() = default;
 
 void TExpression::FindClassKind() const {
@@ -113,6 +115,7 @@ TExpressionPtr TExpression::SetArg(int index, TExpressionPtr arg) {
   if (index < 0 || index >= 3)
     return arg;
   std::swap(FArgs[index], arg);
+  ChangeShape();
   return arg;
 }
 
@@ -461,7 +464,7 @@ void TExpression::AssignValueWithText(const TExpression& source) {
 void TExpression::Assign(const TExpression& source) {
   AssignValue(source);
   if (!FFormatExp && source.FFormatExp)
-    FFormatExp = source.FFormatExp->Clone();
+    SetFormatExp(source.FFormatExp->Clone());
 }
 
 TExpressionPtr StrConst(std::string_view text) {

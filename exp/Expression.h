@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -32,6 +33,7 @@ extern std::array<char, 2> BoolChars;
 extern std::array<std::string, 2> BoolStrs;
 
 class TExpression;
+class TArithmeticRegion;
 using TExpressionPtr = std::unique_ptr<TExpression>;
 
 // A class reference: the class information of the object model, whose virtual
@@ -67,7 +69,7 @@ constexpr std::int32_t NextStamp(std::int32_t s) {
 
 class TExpression : public base::TBaseObject {
   NIMBREL_CLASS(TExpression, base::TBaseObject)
-  TExpression() = default;
+  TExpression();
   ~TExpression() override;
 
   // "DataType", "Value" (by the type: text, integer or extended real), "FormatExp" and
@@ -129,7 +131,14 @@ class TExpression : public base::TBaseObject {
   void SetRawString(std::string value) { FString = std::move(value); }
 
   TExpression* FormatExp() const { return FFormatExp.get(); }
-  void SetFormatExp(TExpressionPtr format) { FFormatExp = std::move(format); }
+  void SetFormatExp(TExpressionPtr format) {
+    FFormatExp = std::move(format);
+    ChangeShape();
+  }
+
+  // Changes whenever any node's argument or format is replaced, so that what was derived
+  // from the shape of a tree can tell that it is out of date.
+  static std::uint64_t ShapeGeneration() { return FShapeGeneration.load(std::memory_order_relaxed); }
 
   // Type and value block of source; a string source through its AsString.
   void AssignValue(const TExpression& source) {
@@ -173,18 +182,6 @@ class TExpression : public base::TBaseObject {
         arg->Evaluate(stamp);
     }
   }
-  // Evaluate for a class that keeps its arguments in the slots and whose Calc no
-  // descendant overrides (the class is final): the same steps, with Calc called directly.
-  template <class Self>
-  void EvaluateWithCalcOf(std::int32_t stamp) {
-    static_assert(std::is_final_v<Self>);
-    if (!BeginEvaluate(stamp))
-      return;
-    EvaluateSlotArgs(stamp);
-    if (FDataType == edtUndetermined && FArgs[0])
-      FDataType = FArgs[0]->FDataType;
-    static_cast<Self*>(this)->Self::Calc();
-  }
   // Copies the state a Clone shares with its original (stamp, arguments, value, format).
   void CloneInto(TExpression& copy) const;
 
@@ -204,6 +201,11 @@ class TExpression : public base::TBaseObject {
   const std::string& RawString() const { return FString; }
 
  private:
+  // The operators evaluate their arguments through a region of this node's tree.
+  friend class TArithmeticRegion;
+
+  static void ChangeShape() { FShapeGeneration.fetch_add(1, std::memory_order_relaxed); }
+
   // Kept out of line so the evaluation paths that ask stay small.
   [[gnu::cold, gnu::noinline]] void FindClassKind() const;
   std::int32_t ConvertToInteger() const;
@@ -223,6 +225,10 @@ class TExpression : public base::TBaseObject {
   // Whether the node's class is TExpression itself, found on first use.
   enum : std::uint8_t { kClassUnknown, kClassPlain, kClassDerived };
   mutable std::uint8_t FClassKind = kClassUnknown;
+  // Built by an operator node on its first evaluation.
+  std::unique_ptr<TArithmeticRegion> FRegion;
+
+  static inline std::atomic<std::uint64_t> FShapeGeneration{1};
 };
 
 // A char constant for a one-character text, otherwise a string constant.

@@ -37,11 +37,6 @@ char LowByte(std::int32_t value) {
   return static_cast<char>(value & 0xFF);
 }
 
-// Largest magnitude the power operator gives instead of overflowing.
-constexpr long double kHugeMagnitude = 1.1e4932L;
-// Reals closer than this are equal.
-constexpr long double kEqualTolerance = 1e-19L;
-
 bool IsTextLike(TExpDataType type) {
   return type == edtChar || type == edtString || type == edtDateTime;
 }
@@ -83,33 +78,6 @@ bool OperandGreaterOrEqual(const TExpression& left, const TExpression& right) {
     default:
       return left.AsString().compare(right.AsString()) >= 0;
   }
-}
-
-}  // namespace
-
-namespace {
-
-// y when it is a whole number of at most 64, for the exact product.
-bool SmallWholeExponent(long double y, int& n) {
-  if (!(y >= -64 && y <= 64) || y != std::trunc(y))
-    return false;
-  n = static_cast<int>(y);
-  return true;
-}
-
-long double WholePower(long double x, int n) {
-  if (x == 0)
-    return n > 0 ? 0.0L : n == 0 ? 1.0L : kHugeMagnitude;
-  unsigned count = n < 0 ? -n : n;
-  long double base = std::fabs(x), magnitude = 1;
-  for (; count > 0; count >>= 1, base *= base)
-    if (count & 1)
-      magnitude *= base;
-  if (n < 0)
-    magnitude = 1 / magnitude;
-  if (!(magnitude < kHugeMagnitude))
-    magnitude = kHugeMagnitude;
-  return x < 0 && (n & 1) != 0 ? -magnitude : magnitude;
 }
 
 }  // namespace
@@ -198,13 +166,7 @@ void TExp_Power::Calc() {
   TExpression* right = SlotArg(1);
   if (!left || !right)
     return;
-  long double y = right->AsReal();
-  if (y != FExponent) {
-    FExponent = y;
-    FExponentIsWhole = SmallWholeExponent(y, FWholeExponent);
-  }
-  long double result =
-      FExponentIsWhole ? WholePower(left->AsReal(), FWholeExponent) : PowerOf(left->AsReal(), y);
+  long double result = RealPower(left->AsReal(), right->AsReal());
   // An integer result out of the 32-bit range would be wrong as an integer, so the node
   // becomes a real node instead.
   if (DataType() == edtInteger && !(result >= INT32_MIN && result <= INT32_MAX))
@@ -254,12 +216,9 @@ void TExp_Div::Calc() {
         StoreInteger(dividend / divisor);
       break;
     }
-    case edtReal: {
-      long double divisor = right->AsReal();
-      long double quotient = std::fabs(divisor) <= kEqualTolerance ? 0 : left->AsReal() / divisor;
-      StoreReal(std::isfinite(quotient) ? quotient : 0);
+    case edtReal:
+      StoreReal(RealQuotient(left->AsReal(), right->AsReal()));
       break;
-    }
     default:
       break;
   }
@@ -345,25 +304,6 @@ void TExp_And::Calc() {
 void TExp_Or::Calc() {
   if (SlotArg(0) && SlotArg(1))
     SetAsInteger(SlotArg(0)->AsInteger() | SlotArg(1)->AsInteger());
-}
-
-// ---------------------------------------------------------------- evaluation
-
-// Each Calc is compiled into its Evaluate (flatten), saving a call per node.
-[[gnu::flatten]] void TExp_Add::Evaluate(std::int32_t stamp) {
-  EvaluateWithCalcOf<TExp_Add>(stamp);
-}
-[[gnu::flatten]] void TExp_Power::Evaluate(std::int32_t stamp) {
-  EvaluateWithCalcOf<TExp_Power>(stamp);
-}
-[[gnu::flatten]] void TExp_Mul::Evaluate(std::int32_t stamp) {
-  EvaluateWithCalcOf<TExp_Mul>(stamp);
-}
-[[gnu::flatten]] void TExp_Div::Evaluate(std::int32_t stamp) {
-  EvaluateWithCalcOf<TExp_Div>(stamp);
-}
-[[gnu::flatten]] void TExp_Sub::Evaluate(std::int32_t stamp) {
-  EvaluateWithCalcOf<TExp_Sub>(stamp);
 }
 
 }  // namespace expr

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "exp/Expression.h"
+#include "exp/RealArithmetic.h"
 
 namespace expr {
 
@@ -29,6 +30,15 @@ class TExp_Power final : public TExp_MathCalc {
  public:
   void Evaluate(std::int32_t stamp) override;
   void Calc() override;
+
+  // PowerOf(x, y), telling a whole exponent only when it differs from the last one.
+  long double RealPower(long double x, long double y) {
+    if (y != FExponent) {
+      FExponent = y;
+      FExponentIsWhole = SmallWholeExponent(y, FWholeExponent);
+    }
+    return FExponentIsWhole ? WholePower(x, FWholeExponent) : PowerOf(x, y);
+  }
 
  private:
   // What the last exponent was found to be; exponents rarely change between evaluations,
@@ -127,8 +137,5 @@ class TExp_Or : public TExpression {
  public:
   void Calc() override;
 };
-
-// The power rule on 80-bit reals, shared with callers that need the same magnitudes.
-long double PowerOf(long double x, long double y);
 
 }  // namespace expr

@@ -299,6 +299,24 @@ void TExp_VarRef::Evaluate(std::int32_t stamp) {
   TFunction::Evaluate(stamp);
 }
 
+const TExpression* TExp_VarRef::PlainVariable() {
+  if (FIsPlainRef < 0)
+    FIsPlainRef = &ClassType() == &StaticClass();
+  if (!FIsPlainRef)
+    return nullptr;
+  if (TExpression* var = CachedPlainValue())
+    return var;
+  // Only a plain name can be looked up without evaluating anything.
+  const TExpression* nameNode = SlotArg(0);
+  if (!nameNode || !nameNode->IsBareValue())
+    return nullptr;
+  TExpression* var = nullptr;
+  std::string name;
+  if (!LookUpOwnName(var, name))
+    return nullptr;
+  return var && var->IsBareValue() ? var : nullptr;
+}
+
 void TExp_VarRef::CalcByName() {
   TExpression* var = nullptr;
   std::string name;

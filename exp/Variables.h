@@ -75,6 +75,11 @@ class TExp_VarRef : public TFunction {
   // A node read from a stream binds to the current list, as a translated one does.
   void AfterRead(base::TObjReader& reader) override;
 
+  // The variable this reference reads when reading it is no more than copying a plain
+  // value; nothing for a formula, "_VarList", an undefined or a computed name, or a class
+  // that reads otherwise. Fills the remembered look-up as reading would.
+  const TExpression* PlainVariable();
+
   // The list the node was bound to when it was translated, or nothing when it is gone.
   TVarList* VarList() const;
   void BindTo(TVarList* list);
