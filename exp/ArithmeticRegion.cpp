@@ -80,10 +80,13 @@ bool TArithmeticRegion::BindVariables() {
   return true;
 }
 
-bool TArithmeticRegion::Ready(TExpression& root) {
+[[gnu::always_inline]] inline bool TArithmeticRegion::Ready(TExpression& root) {
+  return (FShape == TExpression::ShapeGeneration() && FVarGeneration == TVarList::Generation()) ||
+         Refresh(root);
+}
+
+[[gnu::noinline]] bool TArithmeticRegion::Refresh(TExpression& root) {
   std::uint64_t shape = TExpression::ShapeGeneration();
-  if (shape == FShape && FVarGeneration == TVarList::Generation())
-    return true;
   if (shape != FShape) {
     FShape = shape;
     FVarGeneration = 0;
@@ -123,16 +126,31 @@ void TArithmeticRegion::Finish(const Step& step) {
   }
 }
 
-template <bool kValue>
-long double TArithmeticRegion::Compute(const Step*& step, std::int32_t stamp) {
+inline long double TArithmeticRegion::Power(TExp_Power& node, long double base, const Step& exponentStep,
+                                     long double exponent) {
+  // An integer constant of at most 64 is a whole exponent as it stands, with no test of
+  // the real; RealPower would find the same.
+  const TExpression& written = *exponentStep.node;
+  if (exponentStep.kind == Kind::kConstant && written.DataType() == edtInteger) {
+    std::int32_t n = written.AsInteger();
+    if (n >= -64 && n <= 64)
+      return WholePower(base, n);
+  }
+  return node.RealPower(base, exponent);
+}
+
+template <bool kValue, int kInline>
+[[gnu::always_inline]] inline long double TArithmeticRegion::Compute(const Step*& step,
+                                                                     std::int32_t stamp) {
   const Step& self = *step;
   ++step;
   TExpression& node = *self.node;
   // Real arithmetic, as the operators' Calc does it for a real node, on operands that
   // stay in registers.
   if (self.binary && node.FDataType == edtReal) {
-    long double left = Operand<true>(step, stamp);
-    long double right = Operand<true>(step, stamp);
+    long double left = Operand<true, kInline - 1>(step, stamp);
+    const Step& rightStep = *step;
+    long double right = Operand<true, kInline - 1>(step, stamp);
     long double result = 0;
     switch (self.kind) {
       case Kind::kAdd:
@@ -148,7 +166,7 @@ long double TArithmeticRegion::Compute(const Step*& step, std::int32_t stamp) {
         result = RealQuotient(left, right);
         break;
       case Kind::kPower:
-        result = static_cast<TExp_Power&>(node).RealPower(left, right);
+        result = Power(static_cast<TExp_Power&>(node), left, rightStep, right);
         break;
       case Kind::kConstant:
       case Kind::kRead:
@@ -165,22 +183,28 @@ long double TArithmeticRegion::ComputeByCalc(const Step*& step, std::int32_t sta
   const Step& self = step[-1];
   const Step* end = &self + self.size;
   while (step != end)
-    Operand<false>(step, stamp);
+    Operand<false, 0>(step, stamp);
   Finish(self);
   return kValue ? self.node->AsReal() : 0;
 }
 
-template <bool kValue>
-long double TArithmeticRegion::EvaluateOperator(const Step*& step, std::int32_t stamp) {
+template <bool kValue, int kInline>
+[[gnu::always_inline]] inline long double TArithmeticRegion::EvaluateOperator(const Step*& step,
+                                                                              std::int32_t stamp) {
   const Step& self = *step;
   if (!self.node->BeginEvaluate(stamp)) {
     step += self.size;
     return kValue ? self.node->AsReal() : 0;
   }
-  return Compute<kValue>(step, stamp);
+  return Compute<kValue, kInline>(step, stamp);
 }
 
 template <bool kValue>
+long double TArithmeticRegion::CallOperator(const Step*& step, std::int32_t stamp) {
+  return EvaluateOperator<kValue, kInlineLevels>(step, stamp);
+}
+
+template <bool kValue, int kInline>
 [[gnu::always_inline]] inline long double TArithmeticRegion::Operand(const Step*& step,
                                                                      std::int32_t stamp) {
   const Step& self = *step;
@@ -201,13 +225,16 @@ template <bool kValue>
       return self.variable->FDataType == edtString ? reference.AsReal() : self.variable->AsReal();
     }
     default:
-      return EvaluateOperator<kValue>(step, stamp);
+      if constexpr (kInline > 0)
+        return EvaluateOperator<kValue, kInline>(step, stamp);
+      else
+        return CallOperator<kValue>(step, stamp);
   }
 }
 
-void TArithmeticRegion::Run(std::int32_t stamp) const {
+[[gnu::always_inline]] inline void TArithmeticRegion::Run(std::int32_t stamp) const {
   const Step* step = FSteps.data();
-  Compute<false>(step, stamp);
+  Compute<false, kInlineLevels>(step, stamp);
 }
 
 template <class Operator>

@@ -18,6 +18,8 @@
 
 namespace expr {
 
+class TExp_Power;
+
 class TArithmeticRegion {
  public:
   // The Evaluate of the operators + - * / ^ (final classes, so Calc is called directly).
@@ -46,23 +48,34 @@ class TArithmeticRegion {
   bool BindVariables();
   // True when the steps and their variables hold for the trees and lists as they are.
   bool Ready(TExpression& root);
+  // Ready after building or binding again as needed.
+  bool Refresh(TExpression& root);
 
   // The steps after the root's, whose stamp is taken.
   void Run(std::int32_t stamp) const;
   // Evaluates the node at step and moves step past its subtree. With kValue, returns the
   // node's AsReal (for a parent doing real arithmetic); otherwise nothing is read.
-  template <bool kValue>
+  // Operators down to kInline levels below are compiled into their parent's code; deeper
+  // ones are called, each call again covering kInlineLevels levels: a call costs about as
+  // much as an operator's arithmetic.
+  template <bool kValue, int kInline>
   static long double Operand(const Step*& step, std::int32_t stamp);
-  template <bool kValue>
+  template <bool kValue, int kInline>
   static long double EvaluateOperator(const Step*& step, std::int32_t stamp);
-  // The rest of an operator's evaluation once its stamp is taken.
   template <bool kValue>
+  [[gnu::noinline]] static long double CallOperator(const Step*& step, std::int32_t stamp);
+  static constexpr int kInlineLevels = 2;
+  // The rest of an operator's evaluation once its stamp is taken.
+  template <bool kValue, int kInline>
   static long double Compute(const Step*& step, std::int32_t stamp);
   // Compute through the operator's Calc, for the types other than real; step is at the
   // first argument's.
   template <bool kValue>
   [[gnu::noinline, gnu::cold]] static long double ComputeByCalc(const Step*& step,
                                                                 std::int32_t stamp);
+  // The power operator's real arithmetic.
+  [[gnu::always_inline]] static long double Power(TExp_Power& node, long double base,
+                                                  const Step& exponentStep, long double exponent);
   // The operator's own Calc, its arguments being current.
   static void Finish(const Step& step);
   template <class Operator>
