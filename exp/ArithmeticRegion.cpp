@@ -126,8 +126,8 @@ void TArithmeticRegion::Finish(const Step& step) {
   }
 }
 
-inline long double TArithmeticRegion::Power(TExp_Power& node, long double base, const Step& exponentStep,
-                                     long double exponent) {
+inline long double TArithmeticRegion::Power(TExp_Power& node, long double base,
+                                            const Step& exponentStep, long double exponent) {
   // An integer constant of at most 64 is a whole exponent as it stands, with no test of
   // the real; RealPower would find the same.
   const TExpression& written = *exponentStep.node;

@@ -138,7 +138,9 @@ class TExpression : public base::TBaseObject {
 
   // Changes whenever any node's argument or format is replaced, so that what was derived
   // from the shape of a tree can tell that it is out of date.
-  static std::uint64_t ShapeGeneration() { return FShapeGeneration.load(std::memory_order_relaxed); }
+  static std::uint64_t ShapeGeneration() {
+    return FShapeGeneration.load(std::memory_order_relaxed);
+  }
 
   // Type and value block of source; a string source through its AsString.
   void AssignValue(const TExpression& source) {
