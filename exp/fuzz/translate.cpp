@@ -62,6 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     expr::TExpressionPtr tree = expr::CompileExp(text);
     if (tree) {
       tree->Evaluate(-1);
+      // Again, through what the first evaluation prepared.
+      tree->Evaluate(-1);
       (void)tree->AsString();
       expr::TExpressionPtr copy = tree->Clone();
       copy->Evaluate(-1);
