@@ -51,7 +51,7 @@ class TArithmeticRegion {
   // Ready after building or binding again as needed.
   bool Refresh(TExpression& root);
 
-  // The steps after the root's, whose stamp is taken.
+  // Evaluates the root, whose stamp is taken, through the steps.
   void Run(std::int32_t stamp) const;
   // Evaluates the node at step and moves step past its subtree. With kValue, returns the
   // node's AsReal (for a parent doing real arithmetic); otherwise nothing is read.
