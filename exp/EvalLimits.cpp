@@ -44,13 +44,23 @@ std::uintptr_t StackLimit() {
 // the translator's largest depth.
 constexpr std::uintptr_t kStackReserve = std::uintptr_t{1} << 20;
 
+// Kept out of line, so the frame it measures is its caller's.
+[[gnu::noinline]] bool StackNearlyFull() {
+  auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+  std::uintptr_t low = StackLimit();
+  return low != 0 && here - low < kStackReserve;
+}
+
 }  // namespace
 
 void CheckCallDepth(int depth) {
-  auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-  std::uintptr_t low = StackLimit();
-  if (depth >= EvalLimits().MaxCallDepth || (low != 0 && here - low < kStackReserve))
+  if (depth >= EvalLimits().MaxCallDepth || StackNearlyFull())
     throw base::EInvalidOperation(LoadExpString(kSidCallsTooDeep));
+}
+
+void CheckStackRoom() {
+  if (StackNearlyFull())
+    throw base::EInvalidOperation(LoadExpString(kSidTooComplex));
 }
 
 void CheckTextSize(std::size_t size) {

@@ -29,6 +29,10 @@ void ChargeEvalStep();
 // margin of the thread's stack is left.
 void CheckCallDepth(int depth);
 
+// Raises kSidTooComplex when less than that margin is left, for recursion nothing else
+// bounds: a value whose format reads the value's own variable formats it again.
+void CheckStackRoom();
+
 // Raises kSidEvaluationLimit when a text of size bytes would pass MaxTextSize.
 void CheckTextSize(std::size_t size);
 

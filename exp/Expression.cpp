@@ -12,6 +12,7 @@
 #include "base/Numbers.h"
 #include "base/TextToFloat.h"
 #include "exp/ArithmeticRegion.h"
+#include "exp/EvalLimits.h"
 
 namespace expr {
 
@@ -285,6 +286,7 @@ std::string TExpression::AsString() const {
 std::string TExpression::FormatText() const {
   std::string format;
   if (FFormatExp) {
+    CheckStackRoom();
     FFormatExp->Evaluate(FStamp);
     format = FFormatExp->AsString();
   }

@@ -52,6 +52,19 @@ TEST_F(EngineTest, AssignmentReplacesAFormulaByItsValue) {
   EXPECT_EQ(EvalText("t"), "7");
 }
 
+TEST_F(EngineTest, AValueWhoseFormatReadsItsOwnVariableStopsWithAnError) {
+  // The variable takes the value with its format; showing the value evaluates the format,
+  // which reads the variable, whose value shows itself again, without end.
+  TExpressionPtr node = Eval("Assign(x, 1) : ('' + x)");
+  ASSERT_TRUE(node);
+  try {
+    (void)node->AsString();
+    ADD_FAILURE() << "no error";
+  } catch (const base::EInvalidOperation& error) {
+    EXPECT_STREQ(error.what(), "表达式太复杂");
+  }
+}
+
 TEST_F(EngineTest, VarDefWithComputedNameKeepsACopyForTheNextEvaluation) {
   TExpressionPtr def = CompileExp("VarDef(n, 3)");
   ASSERT_TRUE(def);
