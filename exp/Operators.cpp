@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 
 #include "exp/FunctionBases.h"
 
@@ -54,31 +55,25 @@ bool OperandsEqual(const TExpression& left, const TExpression& right) {
   }
 }
 
-bool OperandGreater(const TExpression& left, const TExpression& right) {
+// Whether compare (std::greater or std::greater_equal) holds between the operands, read
+// as the left operand's type.
+template <class Compare>
+bool OperandsInOrder(const TExpression& left, const TExpression& right) {
+  Compare compare;
   switch (left.DataType()) {
     case edtInteger:
     case edtChar:
-      return left.AsInteger() > right.AsInteger();
+      return compare(left.AsInteger(), right.AsInteger());
     case edtReal:
     case edtDateTime:
-      return left.AsReal() > right.AsReal();
+      return compare(left.AsReal(), right.AsReal());
     default:
-      return left.AsString().compare(right.AsString()) > 0;
+      return compare(left.AsString().compare(right.AsString()), 0);
   }
 }
 
-bool OperandGreaterOrEqual(const TExpression& left, const TExpression& right) {
-  switch (left.DataType()) {
-    case edtInteger:
-    case edtChar:
-      return left.AsInteger() >= right.AsInteger();
-    case edtReal:
-    case edtDateTime:
-      return left.AsReal() >= right.AsReal();
-    default:
-      return left.AsString().compare(right.AsString()) >= 0;
-  }
-}
+constexpr auto OperandGreater = OperandsInOrder<std::greater<>>;
+constexpr auto OperandGreaterOrEqual = OperandsInOrder<std::greater_equal<>>;
 
 }  // namespace
 
