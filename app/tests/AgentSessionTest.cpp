@@ -1,32 +1,25 @@
 // The session protocol between copies: requests, the server's answers, what each copy
 // shows, and what the server logs.
 #include <QLabel>
-#include <fstream>
-#include <sstream>
 
-#include "ui/LocalText.h"
 #include "app/core/RasHelpers.h"
 #include "app/core/UsageLog.h"
 #include "app/tests/AgentTestSupport.h"
+#include "platform/tests/FileText.h"
 #include "ui/ComCtrls.h"
 #include "ui/ExtCtrls.h"
+#include "ui/LocalText.h"
 #include "ui/OrvTraybar.h"
 #include "ui/StdCtrls.h"
 
 namespace app {
 namespace {
 
+using platform::testing::ReadFileText;
 using testing::AgentLanTest;
 using testing::ClientSettings;
 using testing::ServerSettings;
 using testing::Text;
-
-std::string ReadAll(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 class SessionTest : public AgentLanTest {
  protected:
@@ -188,7 +181,7 @@ TEST_F(SessionTest, ClientDisconnectShowsDisconnectingThereAndLogsOneLineOnTheSe
     EXPECT_EQ(Text(Form(name).lblDialer), "PC1") << name;
   }
 
-  EXPECT_EQ(ReadAll(Folder("SERVER") / "M200312.log"), "2003.12.5 10:00:00,PC1,1:2:5\r\n");
+  EXPECT_EQ(ReadFileText(Folder("SERVER") / "M200312.log"), "2003.12.5 10:00:00,PC1,1:2:5\r\n");
   EXPECT_EQ(Text(Form("SERVER").lblTotalTimes), "Total times: 1:2:5");
   ASSERT_EQ(Form("SERVER").ListView1->ItemCount(), 1);
   // Clients showed the whole session but never log it.
@@ -223,7 +216,8 @@ TEST_F(SessionTest, SessionAcrossTheStartDayIsFiledInTheNextMonth) {
   now_ = base::EncodeDateTime(2003, 12, 21, 0, 0, 5, 0);
   Form("SERVER").ActDisConnectExecute();
   Settle();
-  EXPECT_EQ(ReadAll(Folder("SERVER") / "M200401.log"), "2003.12.20 23:59:50,SERVER,0:0:15\r\n");
+  EXPECT_EQ(ReadFileText(Folder("SERVER") / "M200401.log"),
+            "2003.12.20 23:59:50,SERVER,0:0:15\r\n");
   EXPECT_FALSE(std::filesystem::exists(Folder("SERVER") / "M200312.log"));
 }
 

@@ -21,6 +21,7 @@
 
 #include "cipher/PasswordCipher.h"
 #include "platform/ras/tests/RasTestSupport.h"
+#include "platform/tests/FileText.h"
 #include "platform/tests/NetworkNamespaces.h"
 
 extern char** environ;
@@ -31,6 +32,7 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 using platform::testing::Ip;
+using platform::testing::ReadFileText;
 
 // Starts a command with its output and errors in files; its process id, or -1.
 pid_t Spawn(const std::vector<std::string>& command, const std::vector<std::string>& variables,
@@ -60,13 +62,6 @@ int Wait(pid_t pid) {
   int status = 0;
   ::waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 // The codes a copy logged as handled, in order, skipping those sent to one computer.
@@ -160,7 +155,7 @@ class AgentLan : public ::testing::Test {
 
   bool WaitForLog(const std::string& host, const std::string& text) {
     const auto end = std::chrono::steady_clock::now() + 30s;
-    while (Slurp(dir_.path() / host / "nimbrel.out").find(text) == std::string::npos) {
+    while (ReadFileText(dir_.path() / host / "nimbrel.out").find(text) == std::string::npos) {
       if (std::chrono::steady_clock::now() > end)
         return false;
       std::this_thread::sleep_for(20ms);
@@ -172,7 +167,7 @@ class AgentLan : public ::testing::Test {
   std::pair<int, std::string> Nimbrelctl(const std::string& command) {
     const fs::path output = dir_.path() / ("ctl-" + command + ".out");
     const pid_t pid = RunOn("ctl", {NIMBRELCTL_PATH, command, "--timeout", "30"}, output);
-    return {pid < 0 ? -1 : Wait(pid), Slurp(output)};
+    return {pid < 0 ? -1 : Wait(pid), ReadFileText(output)};
   }
 
   static constexpr const char* kHosts[] = {"server", "pc1", "pc2", "ctl"};
@@ -189,7 +184,7 @@ TEST_F(AgentLan, NimbrelctlBringsTheServersLineUpAndDownAndEveryCopyFollows) {
   for (const char* host : {"server", "pc1", "pc2"})
     ASSERT_TRUE(WaitForLog(host, "ready\t" + std::string(host)))
         << host << ":\n"
-        << Slurp(dir_.path() / host / "nimbrel.out");
+        << ReadFileText(dir_.path() / host / "nimbrel.out");
 
   auto [status, output] = Nimbrelctl("connect");
   ASSERT_EQ(status, 0) << output;
@@ -203,15 +198,15 @@ TEST_F(AgentLan, NimbrelctlBringsTheServersLineUpAndDownAndEveryCopyFollows) {
     ASSERT_TRUE(WaitForLog(host, "notify\t4137\tserver")) << host;
 
   const std::vector<std::string> seen =
-      BroadcastCodes(Slurp(dir_.path() / "server" / "nimbrel.out"));
+      BroadcastCodes(ReadFileText(dir_.path() / "server" / "nimbrel.out"));
   EXPECT_EQ(std::count(seen.begin(), seen.end(), "4134"), 1);
   for (const char* host : {"pc1", "pc2"})
-    EXPECT_EQ(BroadcastCodes(Slurp(dir_.path() / host / "nimbrel.out")), seen) << host;
+    EXPECT_EQ(BroadcastCodes(ReadFileText(dir_.path() / host / "nimbrel.out")), seen) << host;
 
   std::vector<std::string> lines;
   for (const auto& entry : fs::directory_iterator(dir_.path() / "server")) {
     if (entry.path().extension() == ".log") {
-      std::istringstream log(Slurp(entry.path()));
+      std::istringstream log(ReadFileText(entry.path()));
       for (std::string line; std::getline(log, line);)
         lines.push_back(line);
     }

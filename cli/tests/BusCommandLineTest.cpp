@@ -5,9 +5,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <thread>
+
+#include "platform/tests/FileText.h"
 
 namespace cli {
 namespace {
@@ -35,11 +35,8 @@ TEST(BusCommandLine, ListenPrintsWhatSendPosts) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
   }
   listener.join();
-  std::ifstream in(output);
-  std::ostringstream text;
-  text << in.rdbuf();
+  const std::string line = platform::testing::ReadFileText(output);
   std::filesystem::remove(output);
-  const std::string line = text.str();
   EXPECT_EQ(line.rfind("4138\t", 0), 0u) << line;
   EXPECT_NE(line.find("\tline is busy\n"), std::string::npos) << line;
 }

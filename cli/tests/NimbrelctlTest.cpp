@@ -4,12 +4,14 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "platform/ras/tests/RasTestSupport.h"
+#include "platform/tests/FileText.h"
 
 namespace cli {
 namespace {
+
+using platform::testing::ReadFileText;
 
 struct Outcome {
   int status;
@@ -47,13 +49,6 @@ class NimbrelctlTest : public ::testing::Test {
     return quoted + "'";
   }
 
-  static std::string Slurp(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-
   Outcome Nimbrelctl(const std::vector<std::string>& args) {
     std::string command =
         "XDG_RUNTIME_DIR=" + Quote((dir_ / "run").string()) + " " + Quote(NIMBRELCTL_PATH);
@@ -61,7 +56,8 @@ class NimbrelctlTest : public ::testing::Test {
       command += " " + Quote(arg);
     command += " >" + Quote((dir_ / "out").string()) + " 2>" + Quote((dir_ / "err").string());
     const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(dir_ / "out"), Slurp(dir_ / "err")};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFileText(dir_ / "out"),
+            ReadFileText(dir_ / "err")};
   }
 
   Outcome Line(std::vector<std::string> args) {

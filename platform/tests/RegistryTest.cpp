@@ -4,17 +4,18 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <thread>
 #include <vector>
 
 #include "platform/CodePage.h"
 #include "platform/Registry.h"
+#include "platform/tests/FileText.h"
 
 namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ReadFileText;
 
 class RegistryTest : public ::testing::Test {
  protected:
@@ -31,10 +32,7 @@ class RegistryTest : public ::testing::Test {
   }
 
   std::string FileText(const char* root) {
-    std::ifstream in(directory_ / (std::string(root) + ".reg"), std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return ReadFileText(directory_ / (std::string(root) + ".reg"));
   }
 
   fs::path directory_;

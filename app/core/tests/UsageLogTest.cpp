@@ -7,21 +7,15 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "platform/ras/tests/RasTestSupport.h"
+#include "platform/tests/FileText.h"
 
 namespace app::core {
 namespace {
 
 using platform::ras::testing::TemporaryDirectory;
-
-std::string ReadAll(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using platform::testing::ReadFileText;
 
 struct BillingCase {
   friend void PrintTo(const BillingCase& c, std::ostream* os) { *os << c.name; }
@@ -125,7 +119,8 @@ TEST(UsageLogFile, AppendsWholeLinesAndReadsThemBack) {
   const TSessionRow second{"2003.12.22 08:00:00", "PC2", "0:0:7"};
   ASSERT_TRUE(AppendSessionLine(path, first));
   ASSERT_TRUE(AppendSessionLine(path, second));
-  EXPECT_EQ(ReadAll(path), "2003.12.21 10:00:00,PC1,1:2:5\r\n2003.12.22 08:00:00,PC2,0:0:7\r\n");
+  EXPECT_EQ(ReadFileText(path),
+            "2003.12.21 10:00:00,PC1,1:2:5\r\n2003.12.22 08:00:00,PC2,0:0:7\r\n");
   std::vector<TSessionRow> rows;
   ASSERT_TRUE(ReadLogFile(path, rows));
   EXPECT_EQ(rows, (std::vector<TSessionRow>{first, second}));
@@ -153,7 +148,7 @@ TEST(UsageLogFile, NewLineStartsOnItsOwnAfterAnUnterminatedLastLine) {
   const auto path = dir.path() / "M200401.log";
   std::ofstream(path, std::ios::binary) << "a,PC1,0:0:1";
   ASSERT_TRUE(AppendSessionLine(path.string(), {"b", "PC2", "0:0:2"}));
-  EXPECT_EQ(ReadAll(path), "a,PC1,0:0:1\r\nb,PC2,0:0:2\r\n");
+  EXPECT_EQ(ReadFileText(path), "a,PC1,0:0:1\r\nb,PC2,0:0:2\r\n");
 }
 
 TEST(UsageLogFile, UnwritableFolderWritesNothingAndSaysSo) {
@@ -180,7 +175,7 @@ TEST(UsageLogFile, LineThatDoesNotFitIsCutOffAgain) {
   std::signal(SIGXFSZ, previous);
   ::setrlimit(RLIMIT_FSIZE, &old);
   EXPECT_FALSE(written);
-  EXPECT_EQ(ReadAll(path), existing);
+  EXPECT_EQ(ReadFileText(path), existing);
 }
 
 }  // namespace
