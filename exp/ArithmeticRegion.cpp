@@ -81,8 +81,13 @@ bool TArithmeticRegion::BindVariables() {
 }
 
 [[gnu::always_inline]] inline bool TArithmeticRegion::Ready(TExpression& root) {
-  return (FShape == TExpression::ShapeGeneration() && FVarGeneration == TVarList::Generation()) ||
-         Refresh(root);
+  if (FShape == TExpression::ShapeGeneration()) {
+    if (FWalkOnly)
+      return false;
+    if (FVarGeneration == TVarList::Generation())
+      return true;
+  }
+  return Refresh(root);
 }
 
 [[gnu::noinline]] bool TArithmeticRegion::Refresh(TExpression& root) {

@@ -287,9 +287,7 @@ void TExp_VarRef::Evaluate(std::int32_t stamp) {
   // The usual read once more, without the general steps: the name is a plain value
   // (the remembered look-up requires it), so it needs no evaluation, and the type is
   // the variable's.
-  if (FIsPlainRef < 0)
-    FIsPlainRef = &ClassType() == &StaticClass();
-  if (FIsPlainRef) {
+  if (IsPlainRef()) {
     if (TExpression* var = CachedPlainValue()) {
       if (BeginEvaluate(stamp))
         AssignValue(*var);
@@ -300,9 +298,7 @@ void TExp_VarRef::Evaluate(std::int32_t stamp) {
 }
 
 const TExpression* TExp_VarRef::PlainVariable() {
-  if (FIsPlainRef < 0)
-    FIsPlainRef = &ClassType() == &StaticClass();
-  if (!FIsPlainRef)
+  if (!IsPlainRef())
     return nullptr;
   if (TExpression* var = CachedPlainValue())
     return var;

@@ -93,6 +93,12 @@ class TExp_VarRef : public TFunction {
   bool LookUpOwnName(TExpression*& var, std::string& name);
   // Calc by the name's text: formulas, "_VarList", undefined names.
   [[gnu::noinline]] void CalcByName();
+  // Whether the node is of TExp_VarRef itself, whose Calc no descendant replaces.
+  bool IsPlainRef() const {
+    if (FIsPlainRef < 0)
+      FIsPlainRef = &ClassType() == &StaticClass();
+    return FIsPlainRef != 0;
+  }
   // The variable when the remembered look-up still holds and it is a plain value.
   TExpression* CachedPlainValue() const {
     const TExpression* nameNode = SlotArg(0);
