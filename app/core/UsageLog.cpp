@@ -4,13 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 
-#include "base/Exceptions.h"
-#include "base/Numbers.h"
+#include "base/DateTimeText.h"
 #include "base/Tokens.h"
 
 namespace app::core {
@@ -43,8 +44,50 @@ std::int64_t ElapsedSeconds(base::TDateTime from, base::TDateTime to) {
   return std::llround(milliseconds) / 1000;
 }
 
+std::optional<std::int64_t> ParseDuration(std::string_view text) {
+  std::int64_t parts[3] = {};
+  for (int i = 0; i < 3; ++i) {
+    const std::size_t end = i < 2 ? text.find(':') : text.size();
+    if (end == std::string_view::npos)
+      return std::nullopt;
+    const std::string_view digits = text.substr(0, end);
+    if (digits.empty() ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      return std::nullopt;
+    const auto [last, error] =
+        std::from_chars(digits.data(), digits.data() + digits.size(), parts[i]);
+    if (error != std::errc())
+      return std::nullopt;  // beyond 64 bits
+    text.remove_prefix(i < 2 ? end + 1 : end);
+  }
+  const auto [hours, minutes, seconds] = parts;
+  if (minutes >= 60 || seconds >= 60 || hours > kMaxSessionSeconds / 3600)
+    return std::nullopt;
+  const std::int64_t total = 3600 * hours + 60 * minutes + seconds;
+  if (total > kMaxSessionSeconds)
+    return std::nullopt;
+  return total;
+}
+
+namespace {
+
+// The field with every byte that could end it or the line replaced. Bytes below 0x80 are
+// never part of a multi-byte character in the code pages the program knows (GBK trail
+// bytes start at 0x40, GB18030's four-byte forms use digits), so no character is cut.
+std::string LogField(std::string_view text) {
+  std::string field(text);
+  for (char& c : field) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F || c == ',' || c == '"' || c == '\'')
+      c = '?';
+  }
+  return field;
+}
+
+}  // namespace
+
 std::string FormatSessionLine(const TSessionRow& row) {
-  return row.Date + "," + row.Caller + "," + row.Duration + "\r\n";
+  return LogField(row.Date) + "," + LogField(row.Caller) + "," + LogField(row.Duration) + "\r\n";
 }
 
 TSessionRow ParseSessionLine(std::string line) {
@@ -55,21 +98,53 @@ TSessionRow ParseSessionLine(std::string line) {
   return row;
 }
 
-bool ReadLogFile(const std::string& path, std::vector<TSessionRow>& rows) {
+bool IsSessionRow(const TSessionRow& row) {
+  base::TDateTime start = 0;
+  return ParseDuration(row.Duration).has_value() && base::TryStrToDateTime(row.Date, start);
+}
+
+std::optional<TLogContents> ReadLog(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in)
-    return false;
-  std::vector<TSessionRow> read;
+    return std::nullopt;
+  TLogContents contents;
   std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r')
+  bool tooLong = false;
+  const auto endLine = [&] {
+    if (!tooLong && !line.empty() && line.back() == '\r')
       line.pop_back();
-    if (!line.empty())
-      read.push_back(ParseSessionLine(line));
+    if (tooLong || line.size() > kMaxLogLineBytes) {
+      ++contents.Refused;
+    } else if (!line.empty()) {
+      TSessionRow row = ParseSessionLine(line);
+      if (IsSessionRow(row))
+        contents.Rows.push_back(std::move(row));
+      else
+        ++contents.Refused;
+    }
+    line.clear();
+    tooLong = false;
+  };
+  // Byte by byte, so that a line without end never has to be held whole; one byte more
+  // than the limit leaves room for a CR.
+  std::streambuf& bytes = *in.rdbuf();
+  for (int c = bytes.sbumpc(); c != std::char_traits<char>::eof(); c = bytes.sbumpc()) {
+    if (c == '\n')
+      endLine();
+    else if (line.size() <= kMaxLogLineBytes)
+      line.push_back(static_cast<char>(c));
+    else
+      tooLong = true;
   }
-  if (in.bad())
+  endLine();
+  return contents;
+}
+
+bool ReadLogFile(const std::string& path, std::vector<TSessionRow>& rows) {
+  std::optional<TLogContents> contents = ReadLog(path);
+  if (!contents)
     return false;
-  rows = std::move(read);
+  rows = std::move(contents->Rows);
   return true;
 }
 
@@ -126,20 +201,9 @@ bool AppendSessionLine(const std::string& path, const TSessionRow& row) {
 }
 
 std::int64_t TotalSeconds(const std::vector<TSessionRow>& rows) {
-  const auto number = [](const std::string& text) -> std::int64_t {
-    try {
-      return base::StrToIntEx(text);
-    } catch (const base::EConvertError&) {
-      return 0;
-    }
-  };
   std::int64_t total = 0;
-  for (const TSessionRow& row : rows) {
-    std::string duration = row.Duration;
-    const std::int64_t hours = number(base::FetchToken(duration, ":"));
-    const std::int64_t minutes = number(base::FetchToken(duration, ":"));
-    total += 3600 * hours + 60 * minutes + number(duration);
-  }
+  for (const TSessionRow& row : rows)
+    total += ParseDuration(row.Duration).value_or(0);
   return total;
 }
 

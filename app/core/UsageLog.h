@@ -1,13 +1,18 @@
 // The server's usage log: one text file per billing month, one line per finished session
 // ("date-time,caller,duration" ended by CR LF), and the month total shown on the Logs page.
+// The caller's name comes from the bus and the files can be edited by hand, so fields are
+// cleaned when written and lines are checked when read.
 //
 // A billing month starts on a chosen day of the calendar month and is named after the
 // calendar month in which it ends: with start day 21, 5 December 2003 belongs to
 // M200312.log, 21 December 2003 to M200401.log.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/DateTime.h"
@@ -35,6 +40,15 @@ std::string FormatDuration(std::int64_t seconds);
 // as 0 through the rounding of day fractions.
 std::int64_t ElapsedSeconds(base::TDateTime from, base::TDateTime to);
 
+// No session is longer than a billing month: a longer duration in a file is not one the
+// program wrote.
+constexpr std::int64_t kMaxSessionSeconds = 31 * 24 * 3600;
+
+// The seconds of a duration as FormatDuration writes it: hours, minutes and seconds in
+// decimal digits joined by ":", minutes and seconds below 60, at most kMaxSessionSeconds
+// in all. nullopt for any other text (signs, blanks, missing or extra parts).
+std::optional<std::int64_t> ParseDuration(std::string_view text);
+
 // One row of the Logs page and one line of a log file.
 struct TSessionRow {
   std::string Date;      // start, as the date-time text of the program's settings
@@ -43,15 +57,34 @@ struct TSessionRow {
   bool operator==(const TSessionRow&) const = default;
 };
 
-// The line for row, with its CR LF.
+// The line for row, with its CR LF. Control characters, "," and the quotes that the
+// reader's split honours become "?" in every field, so whatever a field holds, the line
+// reads back as one row of the same three fields.
 std::string FormatSessionLine(const TSessionRow& row);
 
 // Splits a line (without its line ending) at the first two "," outside quotes; a line
 // without "," is all date.
 TSessionRow ParseSessionLine(std::string line);
 
-// Reads the rows of a log file, blank lines skipped. False, with rows untouched, when
-// the file does not exist or cannot be read.
+// True when the row is a session as the program writes it: the date is a date-time text
+// of the current format settings (base::TryStrToDateTime) and the duration parses with
+// ParseDuration. The caller may be any text.
+bool IsSessionRow(const TSessionRow& row);
+
+// A log file as the Logs page shows it.
+struct TLogContents {
+  std::vector<TSessionRow> Rows;  // the session lines, in file order
+  std::size_t Refused = 0;        // lines that are not blank and not sessions
+};
+
+// Reads a log file. Blank lines are skipped; lines that are not sessions (IsSessionRow)
+// and lines longer than kMaxLogLineBytes are left out of the rows and counted, so they
+// never reach a total. nullopt when the file does not exist or cannot be read.
+constexpr std::size_t kMaxLogLineBytes = 1 << 20;
+std::optional<TLogContents> ReadLog(const std::string& path);
+
+// The rows of ReadLog. False, with rows untouched, when the file does not exist or cannot
+// be read.
 bool ReadLogFile(const std::string& path, std::vector<TSessionRow>& rows);
 
 // Appends the row's line to the log file, creating the file (and its folder) when
@@ -59,7 +92,7 @@ bool ReadLogFile(const std::string& path, std::vector<TSessionRow>& rows);
 // cut off again, so the file never ends in half a line. False when nothing was written.
 bool AppendSessionLine(const std::string& path, const TSessionRow& row);
 
-// The summed durations of rows; a field that is not a number counts 0.
+// The summed durations of rows; a duration ParseDuration refuses counts 0.
 std::int64_t TotalSeconds(const std::vector<TSessionRow>& rows);
 
 }  // namespace app::core

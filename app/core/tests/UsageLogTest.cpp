@@ -8,10 +8,18 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/FormatDateTime.h"
+#include "base/Units.h"
 #include "platform/ras/tests/RasTestSupport.h"
 #include "platform/tests/FileText.h"
 
 namespace app::core {
+
+void PrintTo(const TSessionRow& row, std::ostream* os) {
+  *os << '{' << ::testing::PrintToString(row.Date) << ", " << ::testing::PrintToString(row.Caller)
+      << ", " << ::testing::PrintToString(row.Duration) << '}';
+}
+
 namespace {
 
 using platform::ras::testing::TemporaryDirectory;
@@ -103,16 +111,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, ParseSessionLineTest,
                                            LineCase{"a,b,c,d", {"a", "b", "c,d"}},
                                            LineCase{"'x,y',PC,0:0:1", {"'x,y'", "PC", "0:0:1"}}));
 
-TEST(TotalSeconds, SumsDurationsAndCountsNonNumbersAsZero) {
+TEST(TotalSeconds, SumsDurationsAndCountsMalformedOnesAsZero) {
   EXPECT_EQ(TotalSeconds({}), 0);
   EXPECT_EQ(TotalSeconds({{"d", "c", "1:2:5"}}), 3725);
   EXPECT_EQ(TotalSeconds({{"d", "c", "1:2:5"}, {"d", "c", "0:0:59"}, {"d", "c", "10:0:0"}}),
             3725 + 59 + 36000);
-  EXPECT_EQ(TotalSeconds({{"d", "c", "x:2:5"}, {"d", "c", ""}, {"d", "", "abc"}}), 125);
-  EXPECT_EQ(TotalSeconds({{"d", "c", "5"}}), 5 * 3600);
+  EXPECT_EQ(TotalSeconds({{"d", "c", "x:2:5"}, {"d", "c", ""}, {"d", "", "abc"}}), 0);
+  EXPECT_EQ(TotalSeconds({{"d", "c", "5"}, {"d", "c", "-1:0:0"}, {"d", "c", "999:0:0"}}), 0);
 }
 
-TEST(UsageLogFile, AppendsWholeLinesAndReadsThemBack) {
+// Log lines carry the start in the program's date-time text ("2003.12.5 10:00:00"), and
+// reading checks it against the program's date settings.
+class UsageLogFile : public ::testing::Test {
+ protected:
+  UsageLogFile() { base::StartUnits(); }
+};
+
+TEST_F(UsageLogFile, AppendsWholeLinesAndReadsThemBack) {
   TemporaryDirectory dir;
   const std::string path = (dir.path() / "logs" / "M200401.log").string();
   const TSessionRow first{"2003.12.21 10:00:00", "PC1", "1:2:5"};
@@ -127,23 +142,49 @@ TEST(UsageLogFile, AppendsWholeLinesAndReadsThemBack) {
   EXPECT_EQ(TotalSeconds(rows), 3732);
 }
 
-TEST(UsageLogFile, MissingFileLeavesTheRowsAsTheyAre) {
+TEST_F(UsageLogFile, MissingFileLeavesTheRowsAsTheyAre) {
   TemporaryDirectory dir;
   std::vector<TSessionRow> rows{{"kept", "", ""}};
   EXPECT_FALSE(ReadLogFile((dir.path() / "M209912.log").string(), rows));
   EXPECT_EQ(rows.size(), 1u);
 }
 
-TEST(UsageLogFile, ReadsLineFeedOnlyFilesAndSkipsBlankLines) {
+TEST_F(UsageLogFile, ReadsLineFeedOnlyFilesAndSkipsBlankLines) {
   TemporaryDirectory dir;
   const auto path = dir.path() / "M200401.log";
-  std::ofstream(path, std::ios::binary) << "a,PC1,0:0:1\n\r\n\nb,PC2,0:0:2";
+  std::ofstream(path, std::ios::binary) << "2004.1.1,PC1,0:0:1\n\r\n\n2004.1.2,PC2,0:0:2";
   std::vector<TSessionRow> rows;
   ASSERT_TRUE(ReadLogFile(path.string(), rows));
-  EXPECT_EQ(rows, (std::vector<TSessionRow>{{"a", "PC1", "0:0:1"}, {"b", "PC2", "0:0:2"}}));
+  EXPECT_EQ(rows,
+            (std::vector<TSessionRow>{{"2004.1.1", "PC1", "0:0:1"}, {"2004.1.2", "PC2", "0:0:2"}}));
 }
 
-TEST(UsageLogFile, NewLineStartsOnItsOwnAfterAnUnterminatedLastLine) {
+TEST_F(UsageLogFile, CountsTheLinesItLeavesOut) {
+  TemporaryDirectory dir;
+  const auto path = dir.path() / "M200401.log";
+  const std::string good = "2004.1.1 08:00:00,PC1,0:0:1";
+  // The longest line read (its line break not counted), and a well-formed line one byte
+  // longer.
+  const auto lineOf = [](std::size_t size, const char* duration) {
+    const std::string date = "2004.1.1 08:00:00,";
+    return date + std::string(size - date.size() - 6, 'x') + "," + duration;
+  };
+  const std::string longest = lineOf(kMaxLogLineBytes, "0:0:2");
+  const std::string tooLong = lineOf(kMaxLogLineBytes + 1, "0:0:4");
+  ASSERT_EQ(longest.size(), kMaxLogLineBytes);
+  std::ofstream(path, std::ios::binary) << good << "\r\n\r\nbroken line\r\n"
+                                        << longest << "\r\n"
+                                        << tooLong << "\r\n2004.1.1,PC2,-1:0:0";
+  const std::optional<TLogContents> contents = ReadLog(path.string());
+  ASSERT_TRUE(contents.has_value());
+  ASSERT_EQ(contents->Rows.size(), 2u);
+  EXPECT_EQ(contents->Rows[0], ParseSessionLine(good));
+  EXPECT_EQ(contents->Rows[1].Duration, "0:0:2");
+  EXPECT_EQ(contents->Refused, 3u);
+  EXPECT_FALSE(ReadLog((dir.path() / "M209912.log").string()).has_value());
+}
+
+TEST_F(UsageLogFile, NewLineStartsOnItsOwnAfterAnUnterminatedLastLine) {
   TemporaryDirectory dir;
   const auto path = dir.path() / "M200401.log";
   std::ofstream(path, std::ios::binary) << "a,PC1,0:0:1";
@@ -151,7 +192,7 @@ TEST(UsageLogFile, NewLineStartsOnItsOwnAfterAnUnterminatedLastLine) {
   EXPECT_EQ(ReadFileText(path), "a,PC1,0:0:1\r\nb,PC2,0:0:2\r\n");
 }
 
-TEST(UsageLogFile, UnwritableFolderWritesNothingAndSaysSo) {
+TEST_F(UsageLogFile, UnwritableFolderWritesNothingAndSaysSo) {
   // A plain file where the log folder should be: no write can succeed, not even as root.
   TemporaryDirectory dir;
   std::ofstream(dir.path() / "blocked") << "";
@@ -159,7 +200,7 @@ TEST(UsageLogFile, UnwritableFolderWritesNothingAndSaysSo) {
       AppendSessionLine((dir.path() / "blocked" / "M200401.log").string(), {"a", "b", "0:0:1"}));
 }
 
-TEST(UsageLogFile, LineThatDoesNotFitIsCutOffAgain) {
+TEST_F(UsageLogFile, LineThatDoesNotFitIsCutOffAgain) {
   // A file size limit stands in for a full disk: the line can only be written in part.
   TemporaryDirectory dir;
   const auto path = dir.path() / "M200401.log";
@@ -177,6 +218,126 @@ TEST(UsageLogFile, LineThatDoesNotFitIsCutOffAgain) {
   EXPECT_FALSE(written);
   EXPECT_EQ(ReadFileText(path), existing);
 }
+
+class LogLineTest : public UsageLogFile {
+ protected:
+  // The rows read back from a file holding `text`.
+  std::vector<TSessionRow> ReadBack(const std::string& text) {
+    std::ofstream(path(), std::ios::binary) << text;
+    std::vector<TSessionRow> rows;
+    EXPECT_TRUE(ReadLogFile(path(), rows));
+    return rows;
+  }
+
+  std::string path() const { return (dir.path() / "M200312.log").string(); }
+
+  TemporaryDirectory dir;
+};
+
+struct ReadCase {
+  const char* name;
+  std::string line;
+  bool kept;
+  friend void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class LogLineReadTest : public LogLineTest, public ::testing::WithParamInterface<ReadCase> {};
+
+// The line sits between two good sessions; a refused line must neither show as a row
+// nor add to the month's total.
+TEST_P(LogLineReadTest, KeepsWellFormedLinesAndRefusesTheOthers) {
+  const std::string good = "2003.12.1 09:00:00,PC1,0:0:55";
+  const std::vector<TSessionRow> rows =
+      ReadBack(good + "\r\n" + GetParam().line + "\r\n" + good + "\r\n");
+  const TSessionRow goodRow{"2003.12.1 09:00:00", "PC1", "0:0:55"};
+  if (GetParam().kept) {
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[1], ParseSessionLine(GetParam().line));
+  } else {
+    EXPECT_EQ(rows, (std::vector<TSessionRow>{goodRow, goodRow}));
+    EXPECT_EQ(TotalSeconds(rows), 110);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LogLineReadTest,
+    ::testing::Values(
+        // What the program writes, and hand-written lines of the same form.
+        ReadCase{"Written", "2003.12.5 10:00:00,PC1,1:2:5", true},
+        ReadCase{"Midnight", "2003.12.5,PC1,1:2:5", true},
+        ReadCase{"LeadingZeros", "2003.12.5 10:00:00,PC1,01:02:05", true},
+        ReadCase{"EmptyCaller", "2003.12.5 10:00:00,,0:0:1", true},
+        ReadCase{"QuotedCallerWithComma", "2003.12.5 10:00:00,'x,y',0:0:1", true},
+        ReadCase{"ThirtyOneDays", "2003.12.5 10:00:00,PC1,744:0:0", true},
+        // Fields missing or too many.
+        ReadCase{"OneField", "broken line", false},
+        ReadCase{"NoDuration", "2003.12.5 10:00:00,PC1", false},
+        ReadCase{"EmptyDuration", "2003.12.5 10:00:00,PC1,", false},
+        ReadCase{"ExtraField", "2003.12.5 10:00:00,PC1,0:0:5,999:0:0", false},
+        // Not a date-time text of the settings.
+        ReadCase{"WordForDate", "yesterday,PC1,1:0:0", false},
+        ReadCase{"EmptyDate", ",PC1,1:0:0", false},
+        ReadCase{"NoSuchMonth", "2003.13.5 10:00:00,PC1,1:0:0", false},
+        ReadCase{"QuotedDate", "'2003.12.5 10:00:00',PC1,1:0:0", false},
+        // Durations that are not h:m:s of whole non-negative numbers.
+        ReadCase{"NegativeHours", "2003.12.5 10:00:00,PC1,-5:0:0", false},
+        ReadCase{"NegativeSeconds", "2003.12.5 10:00:00,PC1,1:0:-1", false},
+        ReadCase{"PlusSign", "2003.12.5 10:00:00,PC1,+1:0:0", false},
+        ReadCase{"Letters", "2003.12.5 10:00:00,PC1,x:2:5", false},
+        ReadCase{"TrailingText", "2003.12.5 10:00:00,PC1,1:2:5x", false},
+        ReadCase{"Fraction", "2003.12.5 10:00:00,PC1,1.5:0:0", false},
+        ReadCase{"Blank", "2003.12.5 10:00:00,PC1, 1:2:5", false},
+        ReadCase{"HoursOnly", "2003.12.5 10:00:00,PC1,5", false},
+        ReadCase{"TwoParts", "2003.12.5 10:00:00,PC1,1:2", false},
+        ReadCase{"FourParts", "2003.12.5 10:00:00,PC1,1:2:3:4", false},
+        ReadCase{"EmptyParts", "2003.12.5 10:00:00,PC1,::", false},
+        ReadCase{"SixtyMinutes", "2003.12.5 10:00:00,PC1,0:60:0", false},
+        ReadCase{"SixtySeconds", "2003.12.5 10:00:00,PC1,0:0:60", false},
+        // Sessions no line lasts.
+        ReadCase{"AbsurdHours", "2003.12.5 10:00:00,PC1,999:0:0", false},
+        ReadCase{"OverThirtyOneDays", "2003.12.5 10:00:00,PC1,744:0:1", false},
+        ReadCase{"BeyondSixtyFourBits", "2003.12.5 10:00:00,PC1,99999999999999999999:0:0", false},
+        // An open quote runs over the separators to the end of the line.
+        ReadCase{"OpenQuoteInCaller", "2003.12.5 10:00:00,\"PC1,1:0:0", false},
+        ReadCase{"OpenQuoteInDuration", "2003.12.5 10:00:00,PC1,'1:0:0", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct CallerCase {
+  const char* name;
+  std::string caller;
+  std::string logged;  // as the caller reads back
+  friend void PrintTo(const CallerCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class HostileCallerTest : public LogLineTest, public ::testing::WithParamInterface<CallerCase> {};
+
+// A caller name comes from the bus: whatever it holds, the session is one line, one row
+// and its own duration.
+TEST_P(HostileCallerTest, StaysOneSessionThroughWriteAndRead) {
+  const std::string date = base::DateTimeToStr(base::EncodeDateTime(2003, 12, 5, 10, 0, 0, 0));
+  ASSERT_TRUE(AppendSessionLine(path(), {date, GetParam().caller, "0:0:5"}));
+  ASSERT_TRUE(AppendSessionLine(path(), {date, "PC2", "0:1:0"}));
+  std::vector<TSessionRow> rows;
+  ASSERT_TRUE(ReadLogFile(path(), rows));
+  EXPECT_EQ(rows,
+            (std::vector<TSessionRow>{{date, GetParam().logged, "0:0:5"}, {date, "PC2", "0:1:0"}}));
+  EXPECT_EQ(TotalSeconds(rows), 65);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HostileCallerTest,
+    ::testing::Values(
+        CallerCase{"Plain", "PC1", "PC1"},
+        CallerCase{"Utf8", "\xE5\xBC\xA0\xE4\xB8\x89", "\xE5\xBC\xA0\xE4\xB8\x89"},
+        CallerCase{"InventedSession", "PC1,0:0:1\r\n2003.12.5 10:00:00,PC9,700:0:0",
+                   "PC1?0:0:1??2003.12.5 10:00:00?PC9?700:0:0"},
+        CallerCase{"LineFeedOnly", "PC1\n2003.12.5,PC9,999:0:0", "PC1?2003.12.5?PC9?999:0:0"},
+        CallerCase{"CarriageReturn", "PC1\rPC9", "PC1?PC9"},
+        CallerCase{"Separators", "a,b,c", "a?b?c"}, CallerCase{"DoubleQuote", "\"PC1", "?PC1"},
+        CallerCase{"SingleQuote", "O'Brien", "O?Brien"},
+        CallerCase{"Nul", std::string("PC\0x", 4), "PC?x"},
+        CallerCase{"Escape", "\x1B[2JPC\x7F", "?[2JPC?"}, CallerCase{"Tab", "PC\t1", "PC?1"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace app::core
