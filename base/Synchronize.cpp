@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <deque>
+#include <memory>
 
 #include "base/Exceptions.h"
 
@@ -12,9 +13,12 @@ namespace base {
 namespace {
 
 struct HandOver {
-  const std::function<void()>* fn;
+  const std::function<void()>* fn = nullptr;
   std::exception_ptr error;
   bool done = false;
+  // Set for a queued hand-over: nobody waits for it, so it owns its function and the
+  // queue frees it once it has run.
+  std::function<void()> queued;
 };
 
 // The process-wide queue of waiting hand-overs. Deliberately never destroyed: workers
@@ -38,6 +42,17 @@ void RunFront(HandOverQueue& queue, std::unique_lock<std::mutex>& lock) {
   HandOver* handOver = queue.pending.front();
   queue.pending.pop_front();
   lock.unlock();
+  if (handOver->queued) {
+    std::unique_ptr<HandOver> owned(handOver);
+    try {
+      owned->queued();
+    } catch (...) {
+      // Nobody waits to be told; the function was asked to handle its own errors.
+    }
+    owned.reset();
+    lock.lock();
+    return;
+  }
   try {
     (*handOver->fn)();
   } catch (...) {
@@ -79,7 +94,8 @@ void Synchronize(const std::function<void()>& fn) {
     return;
   }
   HandOverQueue& queue = HandOverQueue::Instance();
-  HandOver handOver{&fn, nullptr, false};
+  HandOver handOver;
+  handOver.fn = &fn;
   std::function<void()> wakeUp;
   {
     std::lock_guard lock(queue.mutex);
@@ -95,6 +111,25 @@ void Synchronize(const std::function<void()>& fn) {
   }
   if (handOver.error)
     std::rethrow_exception(handOver.error);
+}
+
+void Queue(std::function<void()> fn) {
+  if (IsMainThread()) {
+    fn();
+    return;
+  }
+  HandOverQueue& queue = HandOverQueue::Instance();
+  auto handOver = std::make_unique<HandOver>();
+  handOver->queued = std::move(fn);
+  std::function<void()> wakeUp;
+  {
+    std::lock_guard lock(queue.mutex);
+    queue.pending.push_back(handOver.release());
+    wakeUp = queue.wakeUp;
+    queue.arrived.notify_all();
+  }
+  if (wakeUp)
+    wakeUp();
 }
 
 bool CheckSynchronize(std::chrono::milliseconds wait) {

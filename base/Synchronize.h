@@ -22,6 +22,12 @@ bool IsMainThread();
 // is raised again here. Called on the main thread, fn runs at once.
 void Synchronize(const std::function<void()>& fn);
 
+// Queues fn to run on the main thread and returns at once, so the caller never waits for
+// a busy main thread. Queued and synchronous hand-overs run in one arrival order. fn must
+// handle its own errors: an exception it raises is dropped. Called on the main thread, fn
+// runs at once.
+void Queue(std::function<void()> fn);
+
 // Runs every waiting hand-over, oldest first; with a wait, first waits up to that long
 // for one to arrive. Returns whether any ran. Main thread only.
 bool CheckSynchronize(std::chrono::milliseconds wait = std::chrono::milliseconds{0});

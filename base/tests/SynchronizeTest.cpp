@@ -60,6 +60,26 @@ TEST_F(HandOverTest, RunsHandOversInArrivalOrder) {
   EXPECT_FALSE(CheckSynchronize()) << "nothing is left waiting";
 }
 
+TEST_F(HandOverTest, QueuedHandOversLeaveTheWorkerFreeAndRunInOrderWithWaitingOnes) {
+  std::vector<int> order;  // main thread only
+  std::atomic<bool> workerDone{false};
+  WorkerThread worker;
+  worker.Start([&](WorkerThread&) {
+    Queue([&order] { order.push_back(1); });
+    Queue([] { throw Exception("dropped"); });
+    Queue([&order] { order.push_back(2); });
+    workerDone = true;  // never waited for the main thread
+  });
+  while (!workerDone)  // waiting without serving: WaitFor would serve them
+    std::this_thread::sleep_for(1ms);
+  EXPECT_TRUE(order.empty()) << "queued functions run only when the main thread serves them";
+  worker.WaitFor();
+  WorkerThread waiting;
+  waiting.Start([&order](WorkerThread&) { Synchronize([&order] { order.push_back(3); }); });
+  waiting.WaitFor();
+  EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+}
+
 TEST_F(HandOverTest, StoppingAWorkerThatWaitsInAHandOverDoesNotDeadlock) {
   std::atomic<int> served{0};
   WorkerThread worker;
