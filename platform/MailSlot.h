@@ -40,6 +40,12 @@ BusScope ReadBusScope(const std::string& settingsFile);
 // to unbound sockets (32768..60999), so a sending socket never sits on a mailbox.
 std::uint16_t MailSlotPort(std::string_view mailbox);
 
+// One datagram as a reader takes it from its mailbox.
+struct ReceivedDatagram {
+  std::string bytes;         // without the envelope
+  std::uint32_t source = 0;  // the IPv4 address it came from, in host byte order
+};
+
 // The receiving end of one mailbox on this host (CreateMailslot, GetMailslotInfo and
 // ReadFile). Waiting and reading may happen on different threads.
 class MailSlotReader {
@@ -50,10 +56,10 @@ class MailSlotReader {
   // out to be one that Read discards.
   virtual bool WaitForDatagram(std::chrono::milliseconds timeout) = 0;
 
-  // The next waiting datagram of this mailbox, without its envelope; nullopt when none
-  // waits. Never blocks. Foreign datagrams and second copies of one write are discarded
-  // on the way and counted in Discarded().
-  virtual std::optional<std::string> Read() = 0;
+  // The next waiting datagram of this mailbox; nullopt when none waits. Never blocks.
+  // Foreign datagrams and second copies of one write (the same sending computer and
+  // write id) are discarded on the way and counted in Discarded().
+  virtual std::optional<ReceivedDatagram> Read() = 0;
 
   virtual std::uint64_t Discarded() const = 0;
 };

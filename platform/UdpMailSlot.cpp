@@ -5,24 +5,24 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/random.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
-#include <deque>
 #include <iostream>
 #include <map>
 #include <mutex>
 #include <random>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "platform/MailSlot.h"
 #include "platform/MailSlotEnvelope.h"
 #include "platform/ProfileFile.h"
+#include "platform/RecentWrites.h"
 #include "platform/SystemIdentity.h"
 
 namespace platform {
@@ -36,8 +36,6 @@ constexpr std::size_t kMaxPayload = 65507;
 // Bursts of notifications arrive faster than a busy main thread takes them; the kernel
 // caps this at net.core.rmem_max (4 MiB on Debian 12).
 constexpr int kReceiveBuffer = 4 << 20;
-// How many recent write ids a reader remembers to drop second copies.
-constexpr std::size_t kRememberedWrites = 1024;
 
 std::string AsciiUpper(std::string_view text) {
   std::string out(text);
@@ -81,6 +79,18 @@ sockaddr_in Ipv4(in_addr_t hostOrderAddress, std::uint16_t port) {
   return address;
 }
 
+// A write id nobody can foresee from the ids already on the wire, so a host that has seen a
+// copy's writes cannot send ahead of it under its next id and have the real write
+// dropped as a repeat.
+std::uint64_t UnpredictableWriteId() {
+  std::uint64_t id = 0;
+  if (::getrandom(&id, sizeof id, 0) != static_cast<ssize_t>(sizeof id)) {
+    static std::atomic<std::uint64_t> fallback{std::random_device{}()};
+    id = fallback.fetch_add(0x9E3779B97F4A7C15u, std::memory_order_relaxed);
+  }
+  return id;
+}
+
 bool IsLoopback(const sockaddr_in& address) {
   return (ntohl(address.sin_addr.s_addr) >> 24) == 127;
 }
@@ -122,7 +132,7 @@ class UdpMailSlotReader final : public MailSlotReader {
     return ready > 0 && (entry.revents & POLLIN);
   }
 
-  std::optional<std::string> Read() override {
+  std::optional<ReceivedDatagram> Read() override {
     for (;;) {
       sockaddr_in from{};
       socklen_t fromLength = sizeof from;
@@ -136,36 +146,23 @@ class UdpMailSlotReader final : public MailSlotReader {
       const std::string_view payload(buffer_.data(), static_cast<std::size_t>(size));
       const auto envelope = UnwrapMailSlotDatagram(payload);
       if (!envelope || !SameSlotName(envelope->mailbox, mailbox_) ||
-          !RememberWrite(envelope->writeId)) {
+          !recent_.FirstSight(envelope->computer, envelope->writeId)) {
         discarded_.fetch_add(1, std::memory_order_relaxed);
         continue;
       }
       book_->Learn(envelope->computer, from.sin_addr);
-      return std::string(envelope->datagram);
+      return ReceivedDatagram{std::string(envelope->datagram), ntohl(from.sin_addr.s_addr)};
     }
   }
 
   std::uint64_t Discarded() const override { return discarded_.load(std::memory_order_relaxed); }
 
  private:
-  // False when the write was seen already.
-  bool RememberWrite(std::uint64_t writeId) {
-    if (!recentSet_.insert(writeId).second)
-      return false;
-    recent_.push_back(writeId);
-    if (recent_.size() > kRememberedWrites) {
-      recentSet_.erase(recent_.front());
-      recent_.pop_front();
-    }
-    return true;
-  }
-
   UniqueFd socket_;
   std::string mailbox_;
   std::shared_ptr<AddressBook> book_;
   std::vector<char> buffer_;
-  std::deque<std::uint64_t> recent_;
-  std::unordered_set<std::uint64_t> recentSet_;
+  RecentWrites recent_;
   std::atomic<std::uint64_t> discarded_{0};
 };
 
@@ -179,9 +176,6 @@ class UdpMailSlots final : public MailSlots {
       const int on = 1;
       ::setsockopt(sender_.Get(), SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
     }
-    // Write ids must differ between processes too: a random start per process.
-    std::random_device seed;
-    nextWriteId_ = (std::uint64_t{seed()} << 32) ^ seed();
   }
 
   std::unique_ptr<MailSlotReader> Create(const std::string& mailbox) override {
@@ -204,8 +198,8 @@ class UdpMailSlots final : public MailSlots {
     if (!sender_.Valid())
       return false;
     const std::string computer = ComputerName();
-    const std::string payload = WrapMailSlotDatagram(
-        {mailbox, computer, nextWriteId_.fetch_add(1, std::memory_order_relaxed), datagram});
+    const std::string payload =
+        WrapMailSlotDatagram({mailbox, computer, UnpredictableWriteId(), datagram});
     if (payload.empty() || payload.size() > kMaxPayload)
       return false;
     bool sent = false;
@@ -281,7 +275,6 @@ class UdpMailSlots final : public MailSlots {
   BusScope scope_;
   std::shared_ptr<AddressBook> book_;
   UniqueFd sender_;
-  std::atomic<std::uint64_t> nextWriteId_{0};
 };
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <set>
 
 #include "platform/MailSlotEnvelope.h"
+#include "platform/RecentWrites.h"
 #include "platform/SystemIdentity.h"
 
 namespace platform {
@@ -172,7 +173,7 @@ class LoopbackMailSlot : public ::testing::Test {
   std::optional<std::string> Next() {
     for (int i = 0; i < 2000; ++i) {
       if (auto datagram = reader_->Read())
-        return datagram;
+        return datagram->bytes;
       reader_->WaitForDatagram(5ms);
     }
     return std::nullopt;
@@ -200,6 +201,15 @@ TEST_F(LoopbackMailSlot, BroadcastReachesTheWritersOwnMailBox) {
   ASSERT_TRUE(slots_->Write("*", mailbox_, "O-broadcast"));
   EXPECT_EQ(Next(), "O-broadcast");
   EXPECT_FALSE(reader_->Read());  // one copy only
+}
+
+TEST_F(LoopbackMailSlot, ADatagramTellsTheAddressItCameFrom) {
+  ASSERT_TRUE(slots_->Write("*", mailbox_, "O-whence"));
+  for (int i = 0; i < 2000 && !reader_->WaitForDatagram(5ms); ++i) {
+  }
+  auto datagram = reader_->Read();
+  ASSERT_TRUE(datagram);
+  EXPECT_EQ(datagram->source, INADDR_LOOPBACK);
 }
 
 TEST_F(LoopbackMailSlot, MailBoxNamesIgnoreLetterCaseOnTheWire) {
@@ -258,6 +268,70 @@ TEST_F(LoopbackMailSlot, ASecondCopyOfOneWriteIsDeliveredOnce) {
   EXPECT_EQ(Next(), "O-twice");
   EXPECT_EQ(Next(), "O-next");
   EXPECT_EQ(reader_->Discarded(), 1u);
+}
+
+TEST_F(LoopbackMailSlot, WriteIdsOfOtherComputersNeverSuppressAWrite) {
+  // A host that has seen PC9's ids sends ahead under them, in its own name and in names
+  // that differ only in letter case from each other: PC9's own writes still arrive.
+  SendRaw(WrapMailSlotDatagram({mailbox_, "EVIL", 42, "O-evil"}));
+  SendRaw(WrapMailSlotDatagram({mailbox_, "PC9", 42, "O-pc9"}));
+  SendRaw(WrapMailSlotDatagram({mailbox_, "pc9", 42, "O-pc9-again"}));
+  EXPECT_EQ(Next(), "O-evil");
+  EXPECT_EQ(Next(), "O-pc9");
+  EXPECT_FALSE(reader_->WaitForDatagram(50ms) && reader_->Read());
+  EXPECT_EQ(reader_->Discarded(), 1u);
+}
+
+TEST(MailSlotWriteIds, CannotBeForeseenFromEarlierOnes) {
+  // A plain socket in place of a reader sees the envelopes as a host on the LAN does.
+  const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::string mailbox;
+  for (int attempt = 0; attempt < 100 && mailbox.empty(); ++attempt) {
+    const std::string name =
+        "TWRITEIDS" + std::to_string(::getpid()) + "_" + std::to_string(attempt);
+    address.sin_port = htons(MailSlotPort(name));
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+      mailbox = name;
+  }
+  ASSERT_FALSE(mailbox.empty()) << "no free mailbox port";
+  const auto slots = CreateUdpMailSlots(BusScope::Loopback);
+  std::vector<std::uint64_t> ids;
+  char buffer[512];
+  for (int i = 0; i < 32; ++i) {
+    ASSERT_TRUE(slots->Write("*", mailbox, "O"));
+    const ssize_t size = ::recv(fd, buffer, sizeof buffer, 0);
+    ASSERT_GT(size, 0);
+    auto envelope = UnwrapMailSlotDatagram(std::string_view(buffer, size));
+    ASSERT_TRUE(envelope);
+    ids.push_back(envelope->writeId);
+  }
+  ::close(fd);
+  int steps = 0;  // neighbouring ids one apart, as a counter would give
+  for (std::size_t i = 1; i < ids.size(); ++i)
+    steps += ids[i] - ids[i - 1] == 1;
+  EXPECT_LT(steps, 2);
+  EXPECT_EQ(std::set<std::uint64_t>(ids.begin(), ids.end()).size(), ids.size());
+}
+
+TEST(RecentWrites, RemembersEachComputersOwnIdsWithinBounds) {
+  RecentWrites recent;
+  EXPECT_TRUE(recent.FirstSight("PC1", 7));
+  EXPECT_FALSE(recent.FirstSight("pc1", 7));
+  EXPECT_TRUE(recent.FirstSight("PC2", 7));
+  // A flood under one name pushes out only that name's ids.
+  for (std::uint64_t id = 1000; id < 1000 + 10 * RecentWrites::kIdsPerComputer; ++id)
+    ASSERT_TRUE(recent.FirstSight("FLOOD", id));
+  EXPECT_FALSE(recent.FirstSight("PC1", 7));
+  EXPECT_TRUE(recent.FirstSight("FLOOD", 1000)) << "its oldest ids are forgotten";
+  // Invented names fill the table only up to its bound, forgetting the quietest first.
+  for (std::size_t i = 0; i < 2 * RecentWrites::kComputers; ++i)
+    recent.FirstSight("NAME" + std::to_string(i), 1);
+  EXPECT_EQ(recent.ComputerCount(), RecentWrites::kComputers);
+  EXPECT_TRUE(recent.FirstSight("PC1", 7));
 }
 
 TEST_F(LoopbackMailSlot, ABurstWaitsInTheReceiveBufferInOrder) {
