@@ -11,14 +11,27 @@ using namespace std::chrono_literals;
 
 // The longest the listener waits before it looks at its end request again.
 constexpr auto kPollInterval = 5ms;
+// Datagrams moved into the inbox before the end request is looked at again.
+constexpr int kDrainBatch = 256;
+// Datagrams handled in one serving call, so the event loop runs between calls.
+constexpr int kServeBatch = 64;
+
+// Cheap enough to run on every datagram before it is queued.
+bool LooksLikeNotification(std::string_view datagram) {
+  return !datagram.empty() &&
+         (datagram.front() == kPlainPacketMarker || datagram.front() == kCompressedPacketMarker);
+}
 
 }  // namespace
 
 TMailSlotListener::TMailSlotListener(TMailSlotNotify& notifier,
                                      std::unique_ptr<platform::MailSlotReader> slot)
-    : notifier_(notifier), slot_(std::move(slot)) {}
+    : slot_(std::move(slot)), inbox_(std::make_shared<TListenerInbox>()) {
+  inbox_->Notifier = &notifier;
+}
 
 TMailSlotListener::~TMailSlotListener() {
+  inbox_->Notifier = nullptr;
   thread_.Stop();
 }
 
@@ -26,17 +39,39 @@ void TMailSlotListener::Start() {
   thread_.Start([this](base::WorkerThread& thread) { Execute(thread); });
 }
 
+void TMailSlotListener::AskToServe() {
+  if (inbox_->Waiting.Empty() || inbox_->Serving.exchange(true))
+    return;
+  base::Queue([inbox = inbox_] { TMailSlotNotify::ServeInbox(inbox); });
+}
+
 void TMailSlotListener::Execute(base::WorkerThread& thread) {
   while (!thread.Terminated()) {
+    // Also after a quiet wait: a serving call that stopped at its batch bound needs the
+    // next one.
+    AskToServe();
     if (!slot_->WaitForDatagram(kPollInterval))
       continue;
-    // Drain before waiting again, so datagrams that arrived together are dispatched
-    // together and in order. An end request stops the draining too: a flood must not
-    // keep a stopping notifier waiting.
-    do {
-      base::Synchronize([this] { notifier_.ReadMessage(); });
-    } while (!thread.Terminated() && slot_->WaitForDatagram(0ms));
+    for (int taken = 0; taken < kDrainBatch && !thread.Terminated(); ++taken) {
+      std::optional<platform::ReceivedDatagram> datagram = slot_->Read();
+      if (!datagram)
+        break;
+      if (!LooksLikeNotification(datagram->bytes))
+        inbox_->Refused.fetch_add(1, std::memory_order_relaxed);
+      else
+        inbox_->Waiting.Put(datagram->source, std::move(datagram->bytes));
+    }
   }
+}
+
+void TMailSlotNotify::ServeInbox(const std::shared_ptr<TListenerInbox>& inbox) {
+  for (int served = 0; served < kServeBatch && inbox->Notifier; ++served) {
+    std::optional<std::string> datagram = inbox->Waiting.Take();
+    if (!datagram)
+      break;
+    inbox->Notifier->ReceiveDatagram(*datagram);
+  }
+  inbox->Serving = false;
 }
 
 TMailSlotNotify::TMailSlotNotify()
@@ -48,7 +83,6 @@ TMailSlotNotify::TMailSlotNotify(std::shared_ptr<platform::MailSlots> mailSlots)
 
 TMailSlotNotify::~TMailSlotNotify() {
   SetListening(false);
-  JoinRetired();
 }
 
 std::string TMailSlotNotify::MailBox() const {
@@ -84,7 +118,6 @@ std::string TMailSlotNotify::LocalSlotName() const {
 }
 
 void TMailSlotNotify::StartListening() {
-  JoinRetired();
   std::unique_ptr<platform::MailSlotReader> slot = slots_->Create(MailBox());
   if (!slot) {
     // The mailbox is held on this host (a second copy): send only, as the design wants.
@@ -98,40 +131,22 @@ void TMailSlotNotify::StartListening() {
 void TMailSlotNotify::StopListening() {
   if (!FListener)
     return;
-  if (reading_ > 0) {
-    // Called by a handler inside the listener's own hand-over: the listener waits for
-    // us, so joining it now would never return.
-    FListener->Terminate();
-    retired_.push_back(std::move(FListener));
-    return;
-  }
+  // The listener never waits for the main thread, so it can be joined here, even from a
+  // handler inside a serving call: that call sees the inbox orphaned and stops.
+  droppedBefore_ += FListener->Inbox().Refused + FListener->Inbox().Waiting.Dropped();
   FListener.reset();  // ends the thread, then closes the mailbox
-  JoinRetired();
 }
 
-void TMailSlotNotify::JoinRetired() {
-  if (reading_ == 0)
-    retired_.clear();
-}
-
-void TMailSlotNotify::ReadMessage() {
-  if (!FListener)
-    return;
-  std::optional<std::string> datagram = FListener->Slot().Read();
-  if (!datagram)
-    return;
-  struct ReadingScope {
-    int& depth;
-    explicit ReadingScope(int& d) : depth(d) { ++depth; }
-    ~ReadingScope() { --depth; }
-  } scope(reading_);
-  ReceiveDatagram(*datagram);
+std::uint64_t TMailSlotNotify::DroppedDatagrams() const {
+  std::uint64_t dropped = droppedBefore_ + undecodable_;
+  if (FListener)
+    dropped += FListener->Inbox().Refused + FListener->Inbox().Waiting.Dropped();
+  return dropped;
 }
 
 void TMailSlotNotify::ReceiveDatagram(std::string_view datagram) {
-  if (datagram.empty() ||
-      (datagram.front() != kPlainPacketMarker && datagram.front() != kCompressedPacketMarker)) {
-    ++dropped_;
+  if (!LooksLikeNotification(datagram)) {
+    ++undecodable_;
     return;
   }
   auto packet = std::make_unique<TNotifyPacket>();
@@ -139,7 +154,7 @@ void TMailSlotNotify::ReceiveDatagram(std::string_view datagram) {
     packet->LoadFromText(datagram);
   } catch (const std::exception&) {
     // A damaged or hostile datagram costs only itself; listening goes on.
-    ++dropped_;
+    ++undecodable_;
     return;
   }
   DoReceive(*packet);

@@ -1,44 +1,59 @@
 // TMailSlotNotify: the notifier on the mailslot stand-in (platform/MailSlot.h). It
 // sends each packet as one datagram to the mailbox on one computer or on every computer
 // in scope, and while listening holds the mailbox of this host, watched by a
-// TMailSlotListener thread that hands every datagram to the main thread for decoding and
-// dispatch.
+// TMailSlotListener thread that queues every datagram for the main thread, which decodes
+// and dispatches them.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "base/Synchronize.h"
 #include "ipc/CustomNotify.h"
+#include "ipc/FairInbox.h"
 #include "platform/MailSlot.h"
 
 namespace ipc {
 
 class TMailSlotNotify;
 
-// Watches the notifier's mailbox: waits on it at most 5 ms at a time, so an end request
-// is seen within 5 ms, and hands every waiting datagram over to the main thread, one
-// ReadMessage each, before it waits again. It owns the mailbox it watches.
+// What a listener thread and the main thread share: the datagrams taken from the mailbox
+// and not yet handled, and the notifier they are for.
+struct TListenerInbox {
+  TFairInbox Waiting;
+  // A serving call is queued on the main thread or running there.
+  std::atomic<bool> Serving{false};
+  // Main thread only; null once the listener has stopped, so calls still queued do nothing.
+  TMailSlotNotify* Notifier = nullptr;
+  // Datagrams the listener refused before they were queued (not a notification).
+  std::atomic<std::uint64_t> Refused{0};
+};
+
+// Watches the notifier's mailbox on a thread of its own: waits on it at most 5 ms at a
+// time, so an end request is seen within 5 ms, and moves every waiting datagram into the
+// inbox at once, never waiting for the main thread, so that a flood cannot fill the
+// mailbox and crowd out other hosts' datagrams. The main thread is asked to serve the
+// inbox whenever it holds datagrams. It owns the mailbox it watches.
 class TMailSlotListener {
  public:
   TMailSlotListener(TMailSlotNotify& notifier, std::unique_ptr<platform::MailSlotReader> slot);
-  // Ends the thread; on the main thread it keeps serving hand-overs meanwhile.
+  // Ends the thread and closes the mailbox; datagrams still in the inbox are dropped.
   ~TMailSlotListener();
 
   void Start();
-  void Terminate() { thread_.Terminate(); }
-  void WaitFor() { thread_.WaitFor(); }
-  platform::MailSlotReader& Slot() { return *slot_; }
+  const TListenerInbox& Inbox() const { return *inbox_; }
 
  private:
   void Execute(base::WorkerThread& thread);
+  // Queues a serving call on the main thread unless one is queued already.
+  void AskToServe();
 
-  TMailSlotNotify& notifier_;
   std::unique_ptr<platform::MailSlotReader> slot_;
+  std::shared_ptr<TListenerInbox> inbox_;
   base::WorkerThread thread_;
 };
 
@@ -64,14 +79,16 @@ class TMailSlotNotify : public TCustomNotify {
   // "\\.\mailslot\" and the mailbox.
   std::string LocalSlotName() const;
 
-  // Reads one waiting datagram and receives it. Main thread, from the listener's
-  // hand-over.
-  void ReadMessage();
   // Decodes one datagram and dispatches it. A datagram that is not a notification (no
   // "O" or "P" marker) or does not decode is dropped and counted; nothing is raised.
   void ReceiveDatagram(std::string_view datagram);
-  // Datagrams dropped by ReceiveDatagram since construction.
-  std::uint64_t DroppedDatagrams() const { return dropped_; }
+  // Datagrams dropped since construction: not notifications, undecodable, or over the
+  // inbox's bounds for their sender.
+  std::uint64_t DroppedDatagrams() const;
+
+  // Serves the inbox on the main thread: a bounded number of datagrams, in their
+  // senders' turns; the listener asks again while more wait.
+  static void ServeInbox(const std::shared_ptr<TListenerInbox>& inbox);
 
   platform::MailSlots& MailSlots() const { return *slots_; }
 
@@ -81,19 +98,14 @@ class TMailSlotNotify : public TCustomNotify {
   void StopListening();
 
  private:
-  void JoinRetired();
-
   std::shared_ptr<platform::MailSlots> slots_;
   // Sending reads the name on any thread while the main thread may change it.
   mutable std::mutex mailBoxMutex_;
   std::string FMailBox = "TAVIKBOX";
   std::unique_ptr<TMailSlotListener> FListener;
-  // Listeners stopped by a handler during a hand-over: one of them may be waiting for
-  // that very hand-over, so they are joined at the next start, stop or destruction
-  // outside any read.
-  std::vector<std::unique_ptr<TMailSlotListener>> retired_;
-  int reading_ = 0;  // depth of ReadMessage calls in progress
-  std::uint64_t dropped_ = 0;
+  // Counts of listeners that have stopped, and of datagrams that did not decode.
+  std::uint64_t droppedBefore_ = 0;
+  std::uint64_t undecodable_ = 0;
 };
 
 }  // namespace ipc
