@@ -102,6 +102,7 @@ std::string TNotifyPacket::SaveToText() const {
     writer.FlushBuffer();
   }
   const std::string payload = stream.Bytes();
+  RefuseOversizedBody(payload);
   if (std::optional<std::string> compressed = CompressTextIfShorter(payload)) {
     return kCompressedPacketMarker + *compressed;
   }

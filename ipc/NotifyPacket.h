@@ -44,12 +44,14 @@ class TNotifyPacket : public base::TBaseObject {
   void FillSender();
 
   // OBJ := ObjectToText(object, compressed); "" for no object. Raises for a class the
-  // codec cannot write, leaving OBJ as it was.
+  // codec cannot write or an object too large to travel, leaving OBJ as it was.
   void SetObj(const base::TObject* object);
   // The object rebuilt from OBJ; nullptr when OBJ is empty or does not rebuild into a
   // persistent object (no error is reported). The caller owns the object.
   std::unique_ptr<base::TBaseObject> GetObj() const;
 
+  // base::EWriteError when the payload is longer than kMaxDecompressedSize: no copy
+  // would accept it.
   std::string SaveToText() const;
   // Fills the packet from a wire text; an empty text changes nothing. base::EReadError
   // for a body that ends early, holds a wrong tag or (form "P") does not decode; fields

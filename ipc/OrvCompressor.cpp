@@ -37,6 +37,13 @@ std::size_t LongestStreamForTextBelow(std::size_t textLength) {
 
 }  // namespace
 
+void RefuseOversizedBody(std::string_view bytes) {
+  if (bytes.size() > kMaxDecompressedSize)
+    throw base::EWriteError("A notification cannot carry more than " +
+                            std::to_string(kMaxDecompressedSize) + " bytes (" +
+                            std::to_string(bytes.size()) + " given)");
+}
+
 std::string CompressText(std::string_view bytes) {
   return EncodeBase64Lines(*ThreadDeflater().Compress(bytes));
 }
@@ -69,6 +76,7 @@ std::string ObjectToText(const base::TObject* object, bool compressed) {
   base::TMemoryStream stream;
   base::SaveObject(stream, persistent);
   const std::string bytes = stream.Bytes();
+  RefuseOversizedBody(bytes);
   return compressed ? CompressText(bytes) : EncodeBase64Lines(bytes);
 }
 

@@ -15,9 +15,15 @@
 
 namespace ipc {
 
-// Inflating stops with an error past this many bytes, so a small hostile body cannot
-// make the receiver allocate without bound.
-inline constexpr std::size_t kMaxDecompressedSize = std::size_t{16} << 20;
+// The most a packet body or an attached object may hold. A notification travels in one
+// datagram, whose plain form carries fewer than 65507 bytes, so nothing a real copy sends
+// is larger; inflating stops with an error as soon as it passes this, so a small hostile
+// body (zlib inflates up to about 1000 times) cannot make a receiver allocate or work more.
+// Senders refuse what receivers would refuse.
+inline constexpr std::size_t kMaxDecompressedSize = std::size_t{64} << 10;
+
+// base::EWriteError when bytes are longer than kMaxDecompressedSize.
+void RefuseOversizedBody(std::string_view bytes);
 
 // Line-broken Base64 of the zlib stream (default level) of `bytes`.
 std::string CompressText(std::string_view bytes);
@@ -34,7 +40,8 @@ std::string DecompressText(std::string_view text);
 // An object in text form: the object stream ("TPF0" and the object record) of a
 // persistent object, compressed with CompressText or as plain line-broken Base64.
 // "" for no object. Any other class raises base::EConvertError with the string-table
-// text kSidUnsupportedObjectClass and nothing is written.
+// text kSidUnsupportedObjectClass and nothing is written; an object stream longer than
+// kMaxDecompressedSize raises base::EWriteError.
 std::string ObjectToText(const base::TObject* object, bool compressed);
 
 // Reads one object from a stream that stands at the first decoded byte.

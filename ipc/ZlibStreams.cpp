@@ -110,13 +110,15 @@ std::string Inflate(std::string_view input, std::size_t maxOutput) {
     const auto inPiece = static_cast<uInt>(std::min(input.size() - consumed, kMaxPiece));
     stream.next_in = BytesOf(input.data() + consumed);
     stream.avail_in = inPiece;
+    // One byte past the bound is enough to know it was passed: inflating stops there.
     const std::size_t before = output.size();
-    output.resize(before + kInflatePiece);
+    const std::size_t piece = std::min(kInflatePiece, maxOutput + 1 - before);
+    output.resize(before + piece);
     stream.next_out = BytesOf(output.data() + before);
-    stream.avail_out = static_cast<uInt>(kInflatePiece);
+    stream.avail_out = static_cast<uInt>(piece);
     const int code = inflate(&stream, Z_NO_FLUSH);
     consumed += inPiece - stream.avail_in;
-    output.resize(before + kInflatePiece - stream.avail_out);
+    output.resize(before + piece - stream.avail_out);
     if (output.size() > maxOutput) {
       throw base::EReadError("Decompressed data exceeds " + std::to_string(maxOutput) + " bytes");
     }

@@ -225,6 +225,17 @@ TEST(NotifyPacketWireTest, CompressedBodyWithLineBreaksDecodes) {
   EXPECT_EQ(spaced.MSG.size(), 120u);
 }
 
+TEST(NotifyPacketWireTest, APayloadNoDatagramCouldCarryPlainIsNeitherSentNorRead) {
+  TNotifyPacket packet;
+  FillExample(packet);
+  packet.MSG = std::string(kMaxDecompressedSize, 'x');  // would compress to a few hundred bytes
+  EXPECT_THROW(packet.SaveToText(), base::EWriteError);
+  // What a hostile sender compresses anyway is refused on arrival.
+  TNotifyPacket back;
+  EXPECT_THROW(back.LoadFromText("P" + CompressText(kExamplePayload + packet.MSG)),
+               base::EReadError);
+}
+
 TEST(NotifyPacketWireTest, EmptyTextChangesNothing) {
   TNotifyPacket packet;
   FillExample(packet);

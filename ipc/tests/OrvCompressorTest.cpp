@@ -5,12 +5,14 @@
 
 #include "base/Exceptions.h"
 #include "base/Persistence.h"
+#include "base/StoredStrList.h"
 #include "base/tests/PersistenceTestSupport.h"
 #include "ipc/IpcTexts.h"
 #include "ipc/LineBase64.h"
 #include "ipc/NotifyPacket.h"
 #include "ipc/OrvCompressor.h"
 #include "ipc/Units.h"
+#include "ipc/ZlibStreams.h"
 
 namespace ipc {
 namespace {
@@ -50,15 +52,30 @@ TEST_P(CompressRoundTripTest, DecompressGivesTheBytesBack) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, CompressRoundTripTest,
                          ::testing::Values(std::string(), std::string("a"), std::string(16384, 'x'),
-                                           std::string(16385, 'x'), std::string(100000, '\0'),
+                                           std::string(16385, 'x'), std::string(60000, '\0'),
                                            RandomBytes(40000, 2), RandomBytes(16384 * 3 + 1, 3)));
 
-TEST(DecompressTextTest, AcceptsUpToTheLimitAndRefusesMore) {
+TEST(DecompressTextTest, AcceptsUpToWhatOneDatagramCarriesAndRefusesMore) {
+  // The bound is of the order of the largest plain datagram, not of megabytes.
+  EXPECT_GE(kMaxDecompressedSize, 65507u);
+  EXPECT_LE(kMaxDecompressedSize, 65536u);
   const std::string limit(kMaxDecompressedSize, 'z');
   EXPECT_EQ(DecompressText(CompressText(limit)).size(), kMaxDecompressedSize);
-  const std::string bomb = CompressText(limit + "z");
-  EXPECT_LT(bomb.size(), 40000u);
+  EXPECT_THROW(DecompressText(CompressText(limit + "z")), base::EReadError);
+}
+
+TEST(DecompressTextTest, ABombStopsAtTheBoundWithoutInflatingTheRest) {
+  // 16 MiB of zeros compress into about 22 KB of text: one datagram.
+  const std::string bomb = CompressText(std::string(std::size_t{16} << 20, '\0'));
+  ASSERT_LT(bomb.size(), 30000u);
   EXPECT_THROW(DecompressText(bomb), base::EReadError);
+  EXPECT_THROW(Inflate(DecodeBase64Lines(bomb), 1000), base::EReadError);
+}
+
+TEST(ObjectToTextTest, RefusesAnObjectNoReceiverWouldAccept) {
+  base::TStoredStrList list;
+  list.AddObject(std::string(kMaxDecompressedSize, 'a'), nullptr);
+  EXPECT_THROW(ObjectToText(&list, true), base::EWriteError);
 }
 
 TEST(DecompressTextTest, IgnoresBytesAfterTheStreamEnd) {
