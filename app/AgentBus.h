@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ipc/NotifyCodes.h"
+#include "platform/MailSlotEnvelope.h"
 
 namespace app {
 
@@ -43,6 +44,12 @@ class TAgentBus {
   virtual void Send(int32_t code, const std::string& receiver, const std::string& text) = 0;
   // The name packets from this copy carry as Dispatcher.
   virtual std::string ComputerName() const = 0;
+
+  // Whether a packet sent to receiver reaches this copy: every copy for "" and "*", else
+  // the copies of the computer so named (ASCII letter case ignored).
+  bool Reaches(const std::string& receiver) const {
+    return receiver.empty() || receiver == "*" || platform::SameSlotName(receiver, ComputerName());
+  }
 };
 
 }  // namespace app

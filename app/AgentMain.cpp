@@ -7,6 +7,7 @@
 #include <QPainterPath>
 #include <QRegion>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 #include "app/Application.h"
@@ -15,7 +16,11 @@
 #include "app/core/AgentTexts.h"
 #include "app/core/RasError.h"
 #include "app/core/RasHelpers.h"
+#include "base/Dialogs.h"
+#include "base/Format.h"
 #include "base/FormatDateTime.h"
+#include "ipc/ReceivedText.h"
+#include "platform/MailSlotEnvelope.h"
 #include "ui/ActnList.h"
 #include "ui/ComCtrls.h"
 #include "ui/Dialogs.h"
@@ -44,6 +49,21 @@ QString Text(core::AgentTextId id) {
 // Every notification a copy handles, for following a LAN of copies; off unless Qt's
 // logging rules switch it on (QT_LOGGING_RULES="nimbrel.notify.info=true").
 Q_LOGGING_CATEGORY(lcNotify, "nimbrel.notify", QtWarningMsg)
+
+// The notifications that tell what the line does; only the server sends them.
+bool IsLineState(int32_t code) {
+  switch (code) {
+    case NM_CONNECTING:
+    case NM_CONNECTED:
+    case NM_DISCONNECTING:
+    case NM_DISCONNECTED:
+    case NM_STATUS:
+    case NM_ERROR:
+      return true;
+    default:
+      return false;
+  }
+}
 
 // The window whose dial the line service reports to; main thread only.
 TAgentMainform* dialEventOwner = nullptr;
@@ -196,9 +216,26 @@ void TAgentMainform::ActDisConnectExecute() {
   env_.Bus->Post(NM_DISCONNECT, env_.Bus->ComputerName());
 }
 
-void TAgentMainform::HandleNotify(const TAgentPacket& packet) {
+void TAgentMainform::HandleNotify(const TAgentPacket& received) {
+  // Anyone on the LAN can send anything: names and texts are made fit to show and log.
+  const bool namesCaller = received.MsgId == NM_CONNECTING || received.MsgId == NM_CONNECTED;
+  const TAgentPacket packet{received.MsgId, received.Receiver,
+                            ipc::ShownText(received.Dispatcher, ipc::kMaxComputerNameBytes),
+                            ipc::ShownText(received.MSG, namesCaller ? ipc::kMaxComputerNameBytes
+                                                                     : ipc::kMaxShownTextBytes)};
   qCInfo(lcNotify, "notify\t%d\t%s\t%s\t%s", int(packet.MsgId), packet.Dispatcher.c_str(),
-         packet.Receiver.c_str(), packet.MSG.c_str());
+         ipc::ShownText(packet.Receiver, ipc::kMaxComputerNameBytes).c_str(), packet.MSG.c_str());
+  if (IsServer() && IsLineState(packet.MsgId)) {
+    // The server's own announcements were shown as they were sent; anyone else's would
+    // make it show, log or hang up a line it does not have.
+    if (!platform::SameSlotName(packet.Dispatcher, env_.Bus->ComputerName()))
+      WarnOfOtherAnnouncer(packet.Dispatcher);
+    return;
+  }
+  Apply(packet);
+}
+
+void TAgentMainform::Apply(const TAgentPacket& packet) {
   lblError->clear();
   switch (packet.MsgId) {
     case NM_CONNECT:
@@ -235,9 +272,27 @@ void TAgentMainform::HandleNotify(const TAgentPacket& packet) {
   }
 }
 
+void TAgentMainform::Announce(int32_t code, const std::string& receiver, const std::string& text) {
+  env_.Bus->Send(code, receiver, text);
+  if (IsServer() && env_.Bus->Reaches(receiver))
+    Apply({code, receiver, env_.Bus->ComputerName(), text});
+}
+
+void TAgentMainform::WarnOfOtherAnnouncer(const std::string& computer) {
+  qCWarning(lcNotify, "line state announced by %s, not by this server; ignored", computer.c_str());
+  if (warnedOfOtherAnnouncer_)
+    return;
+  warnedOfOtherAnnouncer_ = true;
+  // Not from inside the bus handler: a message box runs an event loop of its own.
+  QTimer::singleShot(0, this, [computer] {
+    base::MessageBox(base::Format(AgentText(core::kTextOtherAnnouncer), {computer}),
+                     AgentText(core::kTextCaption), base::MB_OK | base::MB_ICONWARNING);
+  });
+}
+
 void TAgentMainform::DialEntry(const TAgentPacket& packet) {
   if (edtEntries->currentIndex() < 0) {
-    env_.Bus->Send(NM_ERROR, packet.Dispatcher, AgentText(core::kTextBadParameters));
+    Announce(NM_ERROR, packet.Dispatcher, AgentText(core::kTextBadParameters));
     return;
   }
   const std::string entry = FromQString(edtEntries->currentText());
@@ -245,7 +300,7 @@ void TAgentMainform::DialEntry(const TAgentPacket& packet) {
   if (FConnection != 0) {
     // The line is up already, perhaps dialed outside the program: announce it as is.
     const std::string dialer = DialerText();
-    env_.Bus->Send(NM_CONNECTED, "*", dialer.empty() ? env_.Bus->ComputerName() : dialer);
+    Announce(NM_CONNECTED, "*", dialer.empty() ? env_.Bus->ComputerName() : dialer);
     return;
   }
   const auto params = core::BuildDialParams(entry, FromQString(edtUsername->text()),
@@ -259,9 +314,9 @@ void TAgentMainform::DialEntry(const TAgentPacket& packet) {
     if (FConnection != 0)
       core::HangUpConnection(FConnection);
     FConnection = 0;
-    env_.Bus->Send(NM_ERROR, packet.Dispatcher, core::RasErrorText(error));
+    Announce(NM_ERROR, packet.Dispatcher, core::RasErrorText(error));
   } else {
-    env_.Bus->Send(NM_CONNECTING, packet.Dispatcher, packet.Dispatcher);
+    Announce(NM_CONNECTING, packet.Dispatcher, packet.Dispatcher);
   }
 }
 
@@ -270,31 +325,44 @@ void TAgentMainform::TakeDialEvents() {
     return;
   TAgentBus* bus = env_.Bus;
   core::SetDialEventSink([this, bus](const core::DialEvent& event) {
+    int32_t code = NM_STATUS;
+    std::string text = event.text;
     switch (event.kind) {
       case core::DialEventKind::Error:
-        bus->Post(NM_ERROR, event.text);
+        code = NM_ERROR;
         break;
       case core::DialEventKind::Connected:
-        bus->Post(NM_CONNECTED, DialerText());
+        code = NM_CONNECTED;
+        text = DialerText();
         break;
       case core::DialEventKind::Disconnected:
-        bus->Post(NM_DISCONNECTED, "");
+        code = NM_DISCONNECTED;
+        text.clear();
         break;
       case core::DialEventKind::Status:
-        bus->Post(NM_STATUS, event.text);
         break;
     }
+    bus->Post(code, text);
+    // The line service's thread must not touch the window: the window shows its own
+    // announcement on its own thread, in the order the events came.
+    QMetaObject::invokeMethod(
+        this,
+        [this, code, text] {
+          if (IsServer())
+            Apply({code, "*", env_.Bus->ComputerName(), text});
+        },
+        Qt::QueuedConnection);
   });
   dialEventOwner = this;
 }
 
 void TAgentMainform::HangUpEntry(const TAgentPacket& packet) {
   if (FConnection != 0) {
-    env_.Bus->Send(NM_DISCONNECTING, packet.Dispatcher, "");
+    Announce(NM_DISCONNECTING, packet.Dispatcher, "");
     core::HangUpConnection(FConnection);
     FConnection = 0;
   }
-  env_.Bus->Send(NM_DISCONNECTED, "*", packet.MSG);
+  Announce(NM_DISCONNECTED, "*", packet.MSG);
 }
 
 void TAgentMainform::ShowConnected(const std::string& caller) {

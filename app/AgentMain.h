@@ -60,7 +60,9 @@ class TAgentMainform : public ui::TForm {
 
   bool IsServer() const;
 
-  // The bus handler: every notification of this copy.
+  // The bus handler: every notification of this copy. A server takes no line state from
+  // the bus: it shows its own line as it announces it (Announce), and only warns once
+  // when another computer announces a line.
   void HandleNotify(const TAgentPacket& packet);
   // The server's answers to a connect and a disconnect request.
   void DialEntry(const TAgentPacket& packet);
@@ -150,6 +152,14 @@ class TAgentMainform : public ui::TForm {
   void mousePressEvent(QMouseEvent* event) override;
 
  private:
+  // Acts on a notification as it reaches this copy: requests on a server, line states
+  // on the display.
+  void Apply(const TAgentPacket& packet);
+  // Sends a line state from the server, and shows it here at once when it is meant for
+  // this copy too.
+  void Announce(int32_t code, const std::string& receiver, const std::string& text);
+  // Tells the user, once, that some other computer announces line states.
+  void WarnOfOtherAnnouncer(const std::string& computer);
   // Creates the controls and components with their design-time properties.
   void CreateComponents();
   void SetDialer(const std::string& caller);
@@ -169,6 +179,7 @@ class TAgentMainform : public ui::TForm {
   bool FSessionUp = false;
   bool destroyed_ = false;
   bool ownsDialEvents_ = false;
+  bool warnedOfOtherAnnouncer_ = false;
 
   // lblDialer's text for the dial notifier, which runs on the line service's thread
   // and must not read the label itself.

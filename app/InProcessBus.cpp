@@ -4,8 +4,6 @@
 #include <QMetaObject>
 #include <algorithm>
 
-#include "platform/ras/PhoneBook.h"
-
 namespace app {
 
 class TInProcessLan::Node : public TAgentBus {
@@ -23,10 +21,7 @@ class TInProcessLan::Node : public TAgentBus {
   }
   std::string ComputerName() const override { return name_; }
 
-  bool Accepts(const TAgentPacket& packet) const {
-    return handler_ && (packet.Receiver.empty() || packet.Receiver == "*" ||
-                        platform::ras::SameName(packet.Receiver, name_));
-  }
+  bool Accepts(const TAgentPacket& packet) const { return handler_ && Reaches(packet.Receiver); }
   const Handler& handler() const { return handler_; }
 
  private:

@@ -8,6 +8,7 @@
 #include "cli/Nimbrelctl.h"
 #include "ipc/MailSlotNotify.h"
 #include "ipc/NotifyCodes.h"
+#include "ipc/ReceivedText.h"
 
 namespace cli {
 
@@ -54,8 +55,9 @@ struct Follower {
     if (!word || result)
       return;
     *out << word;
+    // The text comes from anyone on the LAN: no control sequences reach the terminal.
     if (!packet.MSG.empty())
-      *out << '\t' << packet.MSG;
+      *out << '\t' << ipc::ShownText(packet.MSG, ipc::kMaxShownTextBytes);
     *out << std::endl;
     if (packet.MsgId == ipc::NM_ERROR)
       result = kExitFailed;

@@ -16,6 +16,10 @@ constexpr platform::StringResource kTable[] = {
     {kTextConnectedBy, "Nimbrel -- Connected by "},
     {kTextTotalTimes, "Total times"},
     {kTextCaption, "Nimbrel.ver 1.0"},
+    {kTextOtherAnnouncer,
+     "Another computer (%s) is announcing the state of a dial-up line on this LAN. Only one "
+     "copy may run as server: that computer is a second server, or the announcements are "
+     "forged. This server shows and logs its own line only."},
 };
 
 // Registered in the module this code is linked into, where the language component's

@@ -202,7 +202,8 @@ TEST_F(SessionTest, DisconnectingShowsOnlyOnTheRequester) {
     if (packet.MsgId == NM_DISCONNECTED) {
       EXPECT_TRUE(Shows("PC1", "Disconnecting"));
       EXPECT_TRUE(Shows("PC2", "On"));
-      EXPECT_TRUE(Shows("SERVER", "On"));
+      // The server shows its own line, which it has hung up already.
+      EXPECT_TRUE(Shows("SERVER", "Off"));
     }
   });
   Settle();
@@ -307,6 +308,100 @@ TEST_F(SessionTest, StatusTextsReplaceConnecting) {
   now_ += 10 / base::kSecsPerDay;
   Form("PC1").HandleNotify({NM_CONNECTED, "", "SERVER", "PC1"});
   EXPECT_EQ(Form("PC1").StartTime(), now_);
+}
+
+// --- a hostile computer on the LAN ----------------------------------------------------
+
+class HostileLanTest : public SessionTest {
+ protected:
+  void SetUp() override {
+    SessionTest::SetUp();
+    evil_ = lan_->Join("EVIL");
+    evil_->SetHandler([](const TAgentPacket&) {});
+  }
+  void TearDown() override {
+    evil_.reset();
+    SessionTest::TearDown();
+  }
+  std::vector<core::TSessionRow> ServerLog() {
+    std::vector<core::TSessionRow> rows;
+    core::ReadLogFile((Folder("SERVER") / "M200312.log").string(), rows);
+    return rows;
+  }
+  std::unique_ptr<TAgentBus> evil_;
+};
+
+TEST_F(HostileLanTest, ForgedAnnouncementsNeitherMoveNorLogTheServersLine) {
+  StartServerAndClient();
+  ConnectFrom("PC1");
+  now_ += 60 / base::kSecsPerDay;
+  for (int i = 0; i < 50; ++i) {
+    evil_->Post(NM_DISCONNECTED, "");
+    evil_->Post(NM_CONNECTED, "EVIL");
+    evil_->Post(NM_ERROR, "forged");
+  }
+  evil_->Post(NM_DISCONNECTED, "");
+  Settle();
+  // The server still has and shows its line; only it ran a session, so nothing is logged.
+  EXPECT_TRUE(Form("SERVER").SessionUp());
+  EXPECT_NE(Form("SERVER").Connection(), 0u);
+  EXPECT_TRUE(Shows("SERVER", "On"));
+  EXPECT_EQ(Text(Form("SERVER").lblDialer), "PC1");
+  EXPECT_EQ(Text(Form("SERVER").lblError), "");
+  EXPECT_TRUE(ServerLog().empty());
+  // Clients follow announcements as they always did: the forger fooled PC1 only.
+  EXPECT_FALSE(Form("PC1").SessionUp());
+  // The server's user heard of it once.
+  ASSERT_TRUE(WaitUntil([&] { return !messages_.empty(); }));
+  Settle();
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_NE(messages_[0].find("EVIL"), std::string::npos) << messages_[0];
+
+  // A real disconnect still takes the line down and logs the true caller and start.
+  now_ += 60 / base::kSecsPerDay;
+  Form("PC1").ActDisConnectExecute();
+  Settle();
+  EXPECT_EQ(core::FindConnection("Office"), 0u);
+  EXPECT_TRUE(Shows("SERVER", "Off"));
+  EXPECT_EQ(ServerLog(), (std::vector<core::TSessionRow>{{"2003.12.5 10:00:00", "PC1", "0:2:0"}}));
+}
+
+TEST_F(HostileLanTest, ServerIgnoresAForgedConnectedWhileIdle) {
+  StartServerAndClient();
+  evil_->Post(NM_CONNECTING, "EVIL");
+  evil_->Post(NM_CONNECTED, "EVIL");
+  evil_->Post(NM_DISCONNECTING, "");
+  evil_->Post(NM_DISCONNECTED, "");
+  Settle();
+  EXPECT_TRUE(Shows("SERVER", "Off"));
+  EXPECT_FALSE(Form("SERVER").SessionUp());
+  EXPECT_TRUE(ServerLog().empty());
+  // A real request is still dialed.
+  ConnectFrom("PC1");
+  EXPECT_NE(Form("SERVER").Connection(), 0u);
+}
+
+TEST_F(HostileLanTest, ReceivedNamesAndTextsAreBoundedAndFreeOfControlCharacters) {
+  StartServerAndClient();
+  // A caller name of a megabyte with a line break that would forge a log line.
+  const std::string caller = "X\r\n2003.12.1 0:00:00,EVIL,999:0:0\r\n" + std::string(1 << 20, 'y');
+  Form("PC1").HandleNotify({NM_CONNECTED, "", "SERVER", caller});
+  const std::string shown = Text(Form("PC1").lblDialer);
+  EXPECT_LE(shown.size(), 63u);
+  EXPECT_EQ(shown.find_first_of("\r\n"), std::string::npos) << shown;
+  Form("PC1").HandleNotify({NM_STATUS, "", "SERVER", std::string(1 << 20, 's')});
+  EXPECT_LE(Text(Form("PC1").lblStatus).size(), 512u);
+
+  // A request from such a "computer" is logged under a bounded, one-line name.
+  lan_->Join(caller)->Post(NM_CONNECT, "");
+  ASSERT_TRUE(WaitUntil([&] { return Form("SERVER").SessionUp(); }));
+  Form("SERVER").ActDisConnectExecute();
+  Settle();
+  const std::vector<core::TSessionRow> rows = ServerLog();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_LE(rows[0].Caller.size(), 63u);
+  EXPECT_EQ(rows[0].Caller.find_first_of("\r\n"), std::string::npos);
+  EXPECT_EQ(core::TotalSeconds(rows), 0);
 }
 
 }  // namespace
