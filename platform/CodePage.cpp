@@ -111,6 +111,25 @@ std::size_t GbkCharBytes(std::string_view text, std::size_t index, bool four_byt
   return 1;
 }
 
+CharRule CurrentRule() {
+  return CurrentState().rule.load(std::memory_order_relaxed);
+}
+
+// The byte count of the character at text[index], index < text.size().
+std::size_t CharBytes(CharRule rule, std::string_view text, std::size_t index) {
+  switch (rule) {
+    case CharRule::Utf8:
+      return Utf8CharBytes(text, index);
+    case CharRule::Gbk:
+      return GbkCharBytes(text, index, false);
+    case CharRule::Gb18030:
+      return GbkCharBytes(text, index, true);
+    case CharRule::SingleByte:
+      break;
+  }
+  return 1;
+}
+
 template <typename Out>
 std::optional<Out> Recode(std::string_view bytes, const std::string& to, const std::string& from,
                           Unmappable policy) {
@@ -152,17 +171,32 @@ bool SetSystemCodePage(std::string_view name) {
 std::size_t CharByteCount(std::string_view text, std::size_t index) {
   if (index >= text.size())
     return 0;
-  switch (CurrentState().rule.load(std::memory_order_relaxed)) {
-    case CharRule::Utf8:
-      return Utf8CharBytes(text, index);
-    case CharRule::Gbk:
-      return GbkCharBytes(text, index, false);
-    case CharRule::Gb18030:
-      return GbkCharBytes(text, index, true);
-    case CharRule::SingleByte:
-      break;
+  return CharBytes(CurrentRule(), text, index);
+}
+
+std::string_view WholeCharPrefix(std::string_view text, std::size_t limit) {
+  if (text.size() <= limit)
+    return text;
+  const CharRule rule = CurrentRule();
+  if (rule == CharRule::SingleByte)
+    return text.substr(0, limit);
+  // Boundaries are found from the front only: a GBK trail byte can look like a lead byte.
+  std::size_t length = 0;
+  while (true) {
+    const std::size_t next = length + CharBytes(rule, text, length);
+    if (next > limit)
+      return text.substr(0, length);
+    length = next;
   }
-  return 1;
+}
+
+std::u16string_view Utf16PrefixFor(std::u16string_view text, std::size_t limit) {
+  const std::size_t units = 2 * limit + 2;
+  if (text.size() <= units)
+    return text;
+  const bool splitsPair = text[units - 1] >= 0xD800 && text[units - 1] <= 0xDBFF &&
+                          text[units] >= 0xDC00 && text[units] <= 0xDFFF;
+  return text.substr(0, splitsPair ? units + 1 : units);
 }
 
 std::optional<std::string> ToUtf8(std::string_view text, Unmappable policy) {

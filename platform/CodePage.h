@@ -25,6 +25,18 @@ bool SetSystemCodePage(std::string_view name);
 // are single-byte. A byte that does not begin a complete character counts as 1.
 std::size_t CharByteCount(std::string_view text, std::size_t index);
 
+// The longest start of `text` that fits into `limit` bytes and ends where a character
+// ends (by CharByteCount's rule), so no multi-byte character is ever cut in half. Looks at
+// no byte beyond limit + 3, so the cost does not grow with the text's length.
+std::string_view WholeCharPrefix(std::string_view text, std::size_t limit);
+
+// The start of a UTF-16 text that is enough to cut its conversion to `limit` bytes: every
+// character takes at least one byte in a code page and at most two UTF-16 units, so the
+// first 2 * (limit + 1) units (a surrogate pair kept whole) convert to more than `limit`
+// bytes, or are the whole text. Converting that start and cutting it with WholeCharPrefix
+// gives what cutting the whole conversion would.
+std::u16string_view Utf16PrefixFor(std::u16string_view text, std::size_t limit);
+
 // Conversions between the system code page and Unicode. nullopt when the input is not
 // valid in its charset, or holds a character the target lacks and the policy is Fail.
 std::optional<std::string> ToUtf8(std::string_view text, Unmappable policy = Unmappable::Fail);
