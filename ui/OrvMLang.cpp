@@ -207,17 +207,11 @@ int LangLoadStringA(HINSTANCE module, UINT id, char* buffer, int size) {
   const std::string& result = item != nullptr && !item->Value.empty() ? item->Value : text;
 
   // Cut at whole characters, as the real function does.
-  const auto room = static_cast<std::size_t>(size - 1);
-  std::size_t copied = 0;
-  while (copied < result.size()) {
-    const std::size_t next = copied + platform::CharByteCount(result, copied);
-    if (next > room)
-      break;
-    copied = next;
-  }
-  result.copy(buffer, copied);
-  buffer[copied] = '\0';
-  return static_cast<int>(copied);
+  const std::string_view copied =
+      platform::WholeCharPrefix(result, static_cast<std::size_t>(size - 1));
+  copied.copy(buffer, copied.size());
+  buffer[copied.size()] = '\0';
+  return static_cast<int>(copied.size());
 }
 
 constexpr const char* kHookedFunctions[] = {"ShowWindow", "LoadStringA", "DestroyWindow"};

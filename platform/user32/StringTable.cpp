@@ -100,23 +100,18 @@ extern "C" {
 __attribute__((noinline)) int LoadStringA(HINSTANCE module, UINT id, char* buffer, int size) {
   if (buffer == nullptr || size < 1)
     return 0;
-  std::optional<std::string> text = Tables().With(module, id, [](const std::u16string* found) {
-    return found ? platform::FromUtf16(*found, platform::Unmappable::Replace)
-                 : std::optional<std::string>();
-  });
-  std::size_t length = 0;
-  if (text) {
-    const auto room = static_cast<std::size_t>(size - 1);
-    while (length < text->size()) {
-      const std::size_t next = length + platform::CharByteCount(*text, length);
-      if (next > room)
-        break;
-      length = next;
-    }
-    std::memcpy(buffer, text->data(), length);
-  }
-  buffer[length] = '\0';
-  return static_cast<int>(length);
+  const auto room = static_cast<std::size_t>(size - 1);
+  // Only the start that can fit is converted, whatever the length of the text.
+  const std::optional<std::string> text =
+      Tables().With(module, id, [room](const std::u16string* found) {
+        return found ? platform::FromUtf16(platform::Utf16PrefixFor(*found, room),
+                                           platform::Unmappable::Replace)
+                     : std::optional<std::string>();
+      });
+  const std::string_view copied = text ? platform::WholeCharPrefix(*text, room) : "";
+  std::memcpy(buffer, copied.data(), copied.size());
+  buffer[copied.size()] = '\0';
+  return static_cast<int>(copied.size());
 }
 
 __attribute__((noinline)) int LoadStringW(HINSTANCE module, UINT id, char16_t* buffer, int size) {
