@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "base/Exceptions.h"
+#include "platform/CodePage.h"
 #include "ui/Forms.h"
 #include "ui/LocalText.h"
 
@@ -14,19 +15,15 @@ namespace ui {
 
 namespace {
 
-// The longest start of the text whose 8-bit form fits into `limit` bytes. Cutting the
-// bytes instead could leave half a character at the end of the tip.
+// The longest start of the text whose 8-bit form fits into `limit` bytes, never half a
+// character. Only the start that can fit is converted: the hint may hold a caller's name
+// from the bus, of any length.
 std::string TruncatedLocal8Bit(const QString& text, std::size_t limit) {
-  std::string bytes = FromQString(text);
-  if (bytes.size() <= limit)
-    return bytes;
-  qsizetype length = text.size();
-  while (length > 0 && bytes.size() > limit) {
-    --length;
-    if (length > 0 && text[length].isLowSurrogate())
-      --length;
-    bytes = FromQString(text.left(length));
-  }
+  const std::u16string_view units(reinterpret_cast<const char16_t*>(text.utf16()),
+                                  std::size_t(text.size()));
+  std::string bytes =
+      FromQString(text.first(qsizetype(platform::Utf16PrefixFor(units, limit).size())));
+  bytes.resize(platform::WholeCharPrefix(bytes, limit).size());
   return bytes;
 }
 

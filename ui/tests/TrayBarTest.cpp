@@ -120,6 +120,30 @@ TEST_F(TrayBarTest, TipIsWrittenInTheSystemCodePage) {
   EXPECT_EQ(shown, "\xC1\xAC\xBD\xD3");
 }
 
+// The hint may carry a caller's name from the bus, of any length: the tip is cut from the
+// front of the text, however much follows.
+TEST_F(TrayBarTest, TipOfAVeryLongHintIsItsFirstWholeCharacters) {
+  struct Case {
+    const char* codePage;
+    std::string tip;
+  };
+  // "a", then 16 Mi times a character of three bytes in UTF-8 and two in GBK.
+  QString hint(1 << 24, QChar(0x4E2D));
+  hint.prepend(QLatin1Char('a'));
+  std::string utf8Tip = "a", gbkTip = "a";
+  for (int i = 0; i < 20; ++i)
+    utf8Tip += "\xE4\xB8\xAD";
+  for (int i = 0; i < 31; ++i)
+    gbkTip += "\xD6\xD0";
+  tray->SetShowHint(true);
+  for (const Case& c : {Case{"UTF-8", utf8Tip}, Case{"GBK", gbkTip}}) {
+    ASSERT_TRUE(platform::SetSystemCodePage(c.codePage));
+    tray->SetHint(hint);
+    EXPECT_EQ(ShownTip(), c.tip) << c.codePage;
+  }
+  platform::SetSystemCodePage("");
+}
+
 TEST_F(TrayBarTest, IconIndexIsClampedToTheList) {
   tray->SetIconIndex(2);
   EXPECT_EQ(tray->IconIndex(), 0);  // no list yet
