@@ -60,11 +60,13 @@ bool IsLineBlank(char c) {
 // The first field from `at` on: the text inside the next balanced pair of parentheses,
 // quoted runs passed over whole. An item mark met inside ends the field early, and the
 // field then loses its last character; so does the end of the text. `at` moves past
-// what was read; without any "(" it stays and the field is empty.
-std::string ReadField(std::string_view text, std::size_t& at) {
-  const std::size_t open = text.find('(', at);
-  if (open == std::string_view::npos)
+// what was read; without any "(" it stays and the field is empty. `lastOpen` is the
+// text's last "(" (npos for none): past it, no search runs, so a file of item marks
+// without fields is not searched to its end from every mark.
+std::string ReadField(std::string_view text, std::size_t& at, std::size_t lastOpen) {
+  if (lastOpen == std::string_view::npos || at > lastOpen)
     return {};
+  const std::size_t open = text.find('(', at);
   const std::size_t start = open + 1;
   std::size_t pos = start;
   int depth = 1;
@@ -88,8 +90,8 @@ std::string ReadField(std::string_view text, std::size_t& at) {
 }
 
 // Reads the item whose mark is at `at`; returns where the scan goes on.
-std::size_t ReadItem(std::string_view text, std::size_t at, TMultiLangList& list,
-                     std::int32_t defaultLangId) {
+std::size_t ReadItem(std::string_view text, std::size_t at, std::size_t lastOpen,
+                     TMultiLangList& list, std::int32_t defaultLangId) {
   TMLStrResItem item;
   item.IsResItem = text[at + 1] == 'R' || text[at + 1] == 'r';
   std::size_t pos = at + 2;
@@ -108,8 +110,8 @@ std::size_t ReadItem(std::string_view text, std::size_t at, TMultiLangList& list
   } else {
     item.LangId = defaultLangId;
   }
-  item.Name = ReadField(text, pos);
-  item.Value = ReadField(text, pos);
+  item.Name = ReadField(text, pos, lastOpen);
+  item.Value = ReadField(text, pos, lastOpen);
   while (pos < text.size() && IsLineBlank(text[pos]))
     ++pos;
   list.Store(std::move(item));
@@ -198,10 +200,11 @@ void ReadLangText(std::string_view text, TMultiLangList& list, std::int32_t defa
   }
 
   const std::string_view items = body;
+  const std::size_t lastOpen = items.rfind('(');
   std::size_t pos = 0;
   while (pos < items.size()) {
     if (StartsItem(items, pos))
-      pos = ReadItem(items, pos, list, defaultLangId);
+      pos = ReadItem(items, pos, lastOpen, list, defaultLangId);
     else
       ++pos;
   }

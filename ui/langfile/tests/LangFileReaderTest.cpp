@@ -133,6 +133,21 @@ std::vector<std::string> Languages(const TMultiLangList& list) {
   return languages;
 }
 
+// A field is looked for from each item mark on; a file of marks and no field must not
+// make every mark search the rest of the file.
+TEST(ReadLangItems, ManyMarksWithoutFieldsAreReadInOnePass) {
+  std::string text;
+  text.reserve(std::size_t{1} << 24);
+  for (int i = 0; i < (1 << 22); ++i)
+    text += ".R1033";
+  text += ".R2052";
+  const auto read = Read(text);
+  ASSERT_EQ(read->Count(), 2);  // one empty item per language: each mark replaces the last
+  EXPECT_EQ(read->Items(0).LangId, 1033);
+  EXPECT_EQ(read->Items(1).LangId, 2052);
+  EXPECT_EQ(read->Items(1).Name, "");
+}
+
 TEST(ReadLangDefinitions, ReadsTheBlockUpToTheFirstEmptyLine) {
   const auto read = Read(
       ".Define\r\n2052=Chinese\r\n1033 = English  \r\nnone=\r\nEN=Not a number\r\n\r\n"
