@@ -34,11 +34,9 @@ std::string CopyChars(std::string_view text, int from, int count) {
   if (first > text.size() || count <= 0)
     return {};
   const std::size_t start = CharStartAtOrBefore(text, first);
-  // The first position not copied.
-  std::size_t end = start + std::min(static_cast<std::size_t>(count), text.size() + 1 - start);
-  if (end <= text.size())
-    end = CharStartAtOrBefore(text, end);
-  return std::string(text.substr(start - 1, end - start));
+  // From a character's start on, boundaries are found without going back to the front.
+  return std::string(
+      platform::WholeCharPrefix(text.substr(start - 1), static_cast<std::size_t>(count)));
 }
 
 }  // namespace base
