@@ -19,7 +19,12 @@
 #include <thread>
 #include <vector>
 
+#include "app/core/UsageLog.h"
+#include "base/tests/PersistenceTestSupport.h"
 #include "cipher/PasswordCipher.h"
+#include "ipc/NotifyCodes.h"
+#include "ipc/NotifyPacket.h"
+#include "ipc/OrvCompressor.h"
 #include "platform/ras/tests/RasTestSupport.h"
 #include "platform/tests/FileText.h"
 #include "platform/tests/NetworkNamespaces.h"
@@ -153,9 +158,17 @@ class AgentLan : public ::testing::Test {
     running_.push_back(pid);
   }
 
-  bool WaitForLog(const std::string& host, const std::string& text) {
+  // Waits until the host's output holds text `times` times.
+  bool WaitForLog(const std::string& host, const std::string& text, int times = 1) {
+    const auto count = [&] {
+      const std::string log = ReadFileText(dir_.path() / host / "nimbrel.out");
+      int found = 0;
+      for (auto at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+        ++found;
+      return found;
+    };
     const auto end = std::chrono::steady_clock::now() + 30s;
-    while (ReadFileText(dir_.path() / host / "nimbrel.out").find(text) == std::string::npos) {
+    while (count() < times) {
       if (std::chrono::steady_clock::now() > end)
         return false;
       std::this_thread::sleep_for(20ms);
@@ -165,12 +178,13 @@ class AgentLan : public ::testing::Test {
 
   // nimbrelctl on the fourth host; its exit status and output.
   std::pair<int, std::string> Nimbrelctl(const std::string& command) {
-    const fs::path output = dir_.path() / ("ctl-" + command + ".out");
+    const fs::path output = dir_.path() / ("ctl-" + command + std::to_string(++runs_) + ".out");
     const pid_t pid = RunOn("ctl", {NIMBRELCTL_PATH, command, "--timeout", "30"}, output);
     return {pid < 0 ? -1 : Wait(pid), ReadFileText(output)};
   }
 
-  static constexpr const char* kHosts[] = {"server", "pc1", "pc2", "ctl"};
+  static constexpr const char* kHosts[] = {"server", "pc1", "pc2", "ctl", "evil"};
+  int runs_ = 0;
   platform::testing::NetworkNamespaces namespaces_{"nagent"};
   std::vector<pid_t> running_;
   platform::ras::testing::TemporaryDirectory dir_;
@@ -217,6 +231,121 @@ TEST_F(AgentLan, NimbrelctlBringsTheServersLineUpAndDownAndEveryCopyFollows) {
     for (const auto& entry : fs::directory_iterator(dir_.path() / host))
       EXPECT_NE(entry.path().extension(), ".log") << host;
   }
+}
+
+// --- a hostile host beside a server and a client --------------------------------------
+
+class HostileLan : public AgentLan {
+ protected:
+  void StartServerAndClient() {
+    StartNimbrel("server", "[Configuration]\nAsServer=1\nEntry=0\nUserName=\nPassword=" +
+                               cipher::CipherPassword("", false) + "\nStartDay=1\n");
+    StartNimbrel("pc1", "[Configuration]\nAsServer=0\nEntry=-1\n");
+    for (const char* host : {"server", "pc1"})
+      ASSERT_TRUE(WaitForLog(host, std::string("ready\t") + host)) << host;
+  }
+
+  // The hostile tool on the evil host, started; its process id.
+  pid_t StartHostile(const std::vector<std::string>& arguments) {
+    std::vector<std::string> command{HOSTILE_HOST_PATH, "TAVIKBOX"};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return RunOn("evil", command, dir_.path() / ("evil" + std::to_string(++runs_) + ".out"));
+  }
+  void Hostile(const std::vector<std::string>& arguments) {
+    const pid_t pid = StartHostile(arguments);
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(Wait(pid), 0) << arguments[0];
+  }
+
+  // Both copies still run, and their peak memory stayed in bounds.
+  void ExpectCopiesAlive(const std::string& when) {
+    for (std::size_t i = 0; i < running_.size(); ++i) {
+      int status = 0;
+      ASSERT_EQ(::waitpid(running_[i], &status, WNOHANG), 0) << "copy " << i << " died " << when;
+      std::istringstream lines(ReadFileText("/proc/" + std::to_string(running_[i]) + "/status"));
+      for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("VmHWM:", 0) == 0)
+          EXPECT_LT(std::stol(line.substr(6)), 300L * 1024) << "kB, copy " << i << " " << when;
+      }
+    }
+  }
+
+  // The server's log, as the Logs page reads it.
+  std::vector<app::core::TSessionRow> ServerLog() {
+    std::vector<app::core::TSessionRow> rows;
+    for (const auto& entry : fs::directory_iterator(dir_.path() / "server"))
+      if (entry.path().extension() == ".log")
+        app::core::ReadLogFile(entry.path().string(), rows);
+    return rows;
+  }
+
+  // The datagram that once crashed every copy: a variable list whose list names no
+  // list class, in a stream that ends early.
+  fs::path HalfReadObjectDatagram() {
+    base::testing::StreamBytes stream;
+    stream.Signature().Record("TVarList").EndFields().Record("TListContainer", "List");
+    stream.Text("ListType", "UserDefine").Integer("ListCount", 0).EndFields().EndRecord();
+    ipc::TNotifyPacket packet;
+    packet.Dispatcher = "evil";
+    packet.MsgId = ipc::NM_STATUS;
+    packet.OBJ = ipc::CompressText(stream.bytes());
+    const fs::path file = dir_.path() / "half-read-object";
+    std::ofstream(file, std::ios::binary) << packet.SaveToText();
+    return file;
+  }
+};
+
+TEST_F(HostileLan, CopiesSurviveEveryAttackAndKeepTheTrueLineAndAnHonestLog) {
+  StartServerAndClient();
+
+  // Datagrams that crashed, bloated or froze every copy that heard them.
+  Hostile({"raw", HalfReadObjectDatagram().string()});
+  Hostile({"bomb", "10"});
+  // Forged announcements while the line is down.
+  Hostile({"forge", "200", "ghost"});
+  ExpectCopiesAlive("after the malformed object, the bombs and the forgeries");
+
+  auto [status, output] = Nimbrelctl("connect");
+  ASSERT_EQ(status, 0) << output;
+  // Forged "disconnected" while the line is up: the server keeps it, so a real
+  // disconnect still reaches it and is answered.
+  Hostile({"forge", "200", "ghost"});
+  std::tie(status, output) = Nimbrelctl("disconnect");
+  ASSERT_EQ(status, 0) << output;
+
+  // A flood from the evil host: a real connect from another host is still served.
+  const pid_t flood = StartHostile({"flood", "50000"});
+  ASSERT_GT(flood, 0);
+  const auto asked = std::chrono::steady_clock::now();
+  std::tie(status, output) = Nimbrelctl("connect");
+  const auto served = std::chrono::steady_clock::now() - asked;
+  ASSERT_EQ(status, 0) << output;
+  std::cout << "connect served during the flood in "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(served).count() << " ms\n";
+  ASSERT_EQ(Wait(flood), 0);
+  std::tie(status, output) = Nimbrelctl("disconnect");
+  ASSERT_EQ(status, 0) << output;
+
+  // A request whose "computer name" breaks the log line to invent a session.
+  Hostile({"request", std::to_string(ipc::NM_CONNECT),
+           "evil\\r\\n2003.12.1 0:00:00,ghost,999:0:0\\r\\n" + std::string(300, 'x')});
+  ASSERT_TRUE(WaitForLog("pc1", "notify\t4134\tserver", 3));  // the third "connected"
+  std::tie(status, output) = Nimbrelctl("disconnect");
+  ASSERT_EQ(status, 0) << output;
+  ExpectCopiesAlive("at the end");
+
+  // The server logged the three sessions it ran, no forged one, under bounded one-line
+  // callers, and their total is what they lasted.
+  const std::vector<app::core::TSessionRow> rows = ServerLog();
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].Caller, "ctl");
+  EXPECT_EQ(rows[1].Caller, "ctl");
+  EXPECT_EQ(rows[2].Caller.rfind("evil", 0), 0u) << rows[2].Caller;
+  EXPECT_LE(rows[2].Caller.size(), 63u);
+  EXPECT_LT(app::core::TotalSeconds(rows), 3600);
+  // The client logs nothing.
+  for (const auto& entry : fs::directory_iterator(dir_.path() / "pc1"))
+    EXPECT_NE(entry.path().extension(), ".log");
 }
 
 }  // namespace
