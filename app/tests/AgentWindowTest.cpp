@@ -147,10 +147,10 @@ TEST_F(WindowTest, StartUpShowsTheCurrentBillingMonth) {
   std::ofstream(Folder("SERVER") / "M200401.log", std::ios::binary)
       << "2003.12.22 08:00:00,PC1,5:0:0\r\n";
   TAgentMainform& form = Start("SERVER", ServerSettings(0, 21));
-  ASSERT_EQ(form.ListView1->ItemCount(), 3);
+  // A line that is no session is not shown.
+  ASSERT_EQ(form.ListView1->ItemCount(), 2);
   EXPECT_EQ(ui::FromQString(form.ListView1->Cell(1, 0)), "2003.12.1 09:00:00");
   EXPECT_EQ(ui::FromQString(form.ListView1->Cell(1, 1)), "PC2");
-  EXPECT_EQ(ui::FromQString(form.ListView1->Cell(2, 0)), "broken line");
   EXPECT_EQ(Text(form.lblTotalTimes), "Total times: 1:3:0");
   EXPECT_EQ(form.LogFileName(now_), (Folder("SERVER") / "M200312.log").string());
 
