@@ -342,10 +342,11 @@ void ApplyLangItem(const TMLStrResItem& item) {
 
 QObject* ResolveLangPath(QObject* root, const QString& path, QString& propName) {
   QObject* object = root;
-  QString rest = path;
-  while (rest.contains(QLatin1Char('\\'))) {
-    const qsizetype slash = rest.indexOf(QLatin1Char('\\'));
-    const QString segment = rest.left(slash).trimmed();
+  // A view: a step must not copy the rest of a path that a file can make arbitrarily long.
+  QStringView rest = path;
+  for (qsizetype slash = rest.indexOf(QLatin1Char('\\')); slash >= 0;
+       slash = rest.indexOf(QLatin1Char('\\'))) {
+    const QString segment = rest.left(slash).trimmed().toString();
     rest = rest.mid(slash + 1).trimmed();
     if (rest.startsWith(QLatin1String("Item["))) {
       object = ObjectProperty(object, segment);
@@ -357,15 +358,15 @@ QObject* ResolveLangPath(QObject* root, const QString& path, QString& propName) 
     if (object == nullptr)
       return nullptr;
   }
-  while (rest.contains(QLatin1Char('.'))) {
-    const qsizetype dot = rest.indexOf(QLatin1Char('.'));
-    const QString segment = rest.left(dot).trimmed();
+  for (qsizetype dot = rest.indexOf(QLatin1Char('.')); dot >= 0;
+       dot = rest.indexOf(QLatin1Char('.'))) {
+    const QString segment = rest.left(dot).trimmed().toString();
     rest = rest.mid(dot + 1);
     object = ObjectProperty(object, segment);
     if (object == nullptr)
       return nullptr;
   }
-  propName = rest;
+  propName = rest.toString();
   return object;
 }
 

@@ -180,6 +180,20 @@ TEST_F(MultiLanguageTest, ResolvesCollectionItemsByNumberFromOne) {
   EXPECT_EQ(ResolveLangPath(&form, "Label1\\Font.Name", propName), FontOf(form.Label1));
 }
 
+// Every "\\" segment names a component of the form, so a path may repeat one as often as a
+// file holds it; each step must not copy what is left of the path.
+TEST_F(MultiLanguageTest, ResolvesAPathOfMillionsOfSegmentsInOnePass) {
+  TAgentMainform& form = Create<TAgentMainform>();
+  QString path;
+  path.reserve(16 << 20);
+  for (int i = 0; i < (1 << 21); ++i)
+    path += QStringLiteral("Label1\\");
+  path += QStringLiteral("Caption");
+  QString propName;
+  EXPECT_EQ(ResolveLangPath(&form, path, propName), form.Label1);
+  EXPECT_EQ(propName, "Caption");
+}
+
 TEST_F(MultiLanguageTest, AFailingItemDoesNotStopTheOthers) {
   TAgentMainform& form = Create<TAgentMainform>();
   UseLanguageFile(
