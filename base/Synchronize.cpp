@@ -114,10 +114,6 @@ void Synchronize(const std::function<void()>& fn) {
 }
 
 void Queue(std::function<void()> fn) {
-  if (IsMainThread()) {
-    fn();
-    return;
-  }
   HandOverQueue& queue = HandOverQueue::Instance();
   auto handOver = std::make_unique<HandOver>();
   handOver->queued = std::move(fn);
@@ -139,11 +135,11 @@ bool CheckSynchronize(std::chrono::milliseconds wait) {
   std::unique_lock lock(queue.mutex);
   if (wait.count() > 0)
     queue.arrived.wait_for(lock, wait, [&] { return !queue.pending.empty(); });
-  bool any = false;
-  while (!queue.pending.empty()) {
+  // A hand-over that queues more work must not keep the caller (an event loop) here.
+  std::size_t waiting = queue.pending.size();
+  const bool any = waiting > 0;
+  for (; waiting > 0 && !queue.pending.empty(); --waiting)
     RunFront(queue, lock);
-    any = true;
-  }
   return any;
 }
 

@@ -24,12 +24,14 @@ void Synchronize(const std::function<void()>& fn);
 
 // Queues fn to run on the main thread and returns at once, so the caller never waits for
 // a busy main thread. Queued and synchronous hand-overs run in one arrival order. fn must
-// handle its own errors: an exception it raises is dropped. Called on the main thread, fn
-// runs at once.
+// handle its own errors: an exception it raises is dropped. Called on the main thread too,
+// fn waits for the next CheckSynchronize: a long task can queue its own rest and let the
+// event loop run in between.
 void Queue(std::function<void()> fn);
 
-// Runs every waiting hand-over, oldest first; with a wait, first waits up to that long
-// for one to arrive. Returns whether any ran. Main thread only.
+// Runs every hand-over waiting when it is called, oldest first (those handed over
+// meanwhile wait for the next call); with a wait, first waits up to that long for one to
+// arrive. Returns whether any ran. Main thread only.
 bool CheckSynchronize(std::chrono::milliseconds wait = std::chrono::milliseconds{0});
 
 // Called from the handing thread each time a hand-over starts waiting, so an event loop

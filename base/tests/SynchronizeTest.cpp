@@ -80,6 +80,23 @@ TEST_F(HandOverTest, QueuedHandOversLeaveTheWorkerFreeAndRunInOrderWithWaitingOn
   EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
 }
 
+TEST_F(HandOverTest, WorkQueuedWhileServingWaitsForTheNextServing) {
+  // A long task on the main thread queues its own rest; the event loop runs in between.
+  int parts = 0;
+  std::function<void()> part = [&] {
+    if (++parts < 3)
+      Queue(part);
+  };
+  Queue(part);
+  EXPECT_EQ(parts, 0) << "queued on the main thread, it waits too";
+  EXPECT_TRUE(CheckSynchronize());
+  EXPECT_EQ(parts, 1);
+  EXPECT_TRUE(CheckSynchronize());
+  EXPECT_TRUE(CheckSynchronize());
+  EXPECT_EQ(parts, 3);
+  EXPECT_FALSE(CheckSynchronize());
+}
+
 TEST_F(HandOverTest, StoppingAWorkerThatWaitsInAHandOverDoesNotDeadlock) {
   std::atomic<int> served{0};
   WorkerThread worker;
