@@ -21,9 +21,10 @@ namespace ipc {
 class TFairInbox {
  public:
   struct Limits {
-    // A copy's own burst of notifications fits; a flood stops at this.
-    std::size_t PerSender = 1024;                    // datagrams from one address
-    std::size_t SenderBytes = std::size_t{4} << 20;  // their bytes
+    // A copy's own burst of notifications (a dial's status texts, a script's
+    // broadcasts) fits; a flood stops here and costs the main thread at most this much.
+    std::size_t PerSender = 16384;                   // datagrams from one address
+    std::size_t SenderBytes = std::size_t{8} << 20;  // their bytes
     std::size_t Senders = 1024;                      // addresses with datagrams waiting
     std::size_t Bytes = std::size_t{32} << 20;       // all waiting datagrams together
   };

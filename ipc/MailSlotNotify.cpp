@@ -22,6 +22,11 @@ bool LooksLikeNotification(std::string_view datagram) {
          (datagram.front() == kPlainPacketMarker || datagram.front() == kCompressedPacketMarker);
 }
 
+// Asks the main thread to serve the inbox, without waiting for it.
+void QueueServing(const std::shared_ptr<TListenerInbox>& inbox) {
+  base::Queue([inbox] { TMailSlotNotify::ServeInbox(inbox); });
+}
+
 }  // namespace
 
 TMailSlotListener::TMailSlotListener(TMailSlotNotify& notifier,
@@ -42,7 +47,7 @@ void TMailSlotListener::Start() {
 void TMailSlotListener::AskToServe() {
   if (inbox_->Waiting.Empty() || inbox_->Serving.exchange(true))
     return;
-  base::Queue([inbox = inbox_] { TMailSlotNotify::ServeInbox(inbox); });
+  QueueServing(inbox_);
 }
 
 void TMailSlotListener::Execute(base::WorkerThread& thread) {
@@ -71,7 +76,16 @@ void TMailSlotNotify::ServeInbox(const std::shared_ptr<TListenerInbox>& inbox) {
       break;
     inbox->Notifier->ReceiveDatagram(*datagram);
   }
+  if (inbox->Notifier && !inbox->Waiting.Empty()) {
+    // The rest after the event loop has had its turn.
+    QueueServing(inbox);
+    return;
+  }
   inbox->Serving = false;
+  // A datagram queued between the last look and now would otherwise wait for the
+  // listener's next wake-up.
+  if (inbox->Notifier && !inbox->Waiting.Empty() && !inbox->Serving.exchange(true))
+    QueueServing(inbox);
 }
 
 TMailSlotNotify::TMailSlotNotify()

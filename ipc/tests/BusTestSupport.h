@@ -2,7 +2,10 @@
 // a mailbox of one's own, and a handler that records what it saw.
 #pragma once
 
+#include <arpa/inet.h>
 #include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,6 +18,7 @@
 #include "ipc/CustomNotify.h"
 #include "ipc/NotifyPacket.h"
 #include "platform/MailSlot.h"
+#include "platform/MailSlotEnvelope.h"
 
 namespace ipc::testing {
 
@@ -86,6 +90,43 @@ struct Recorder {
       texts.push_back(packet.msg);
     return texts;
   }
+};
+
+// A host of its own on the loopback network (127.0.0.N), writing envelopes by hand as a
+// hostile program would.
+class LoopbackHost {
+ public:
+  LoopbackHost(int host, std::string computer)
+      : socket_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)), computer_(std::move(computer)) {
+    sockaddr_in self{};
+    self.sin_family = AF_INET;
+    self.sin_addr.s_addr = htonl(INADDR_LOOPBACK + host - 1);
+    bound_ = socket_ >= 0 && ::bind(socket_, reinterpret_cast<sockaddr*>(&self), sizeof self) == 0;
+  }
+  ~LoopbackHost() { ::close(socket_); }
+  bool Bound() const { return bound_; }
+
+  void Send(const std::string& mailbox, int32_t code, const std::string& text) {
+    TNotifyPacket packet;
+    packet.MsgId = code;
+    packet.Receiver = "*";
+    packet.Dispatcher = computer_;
+    packet.MSG = text;
+    const std::string payload =
+        platform::WrapMailSlotDatagram({mailbox, computer_, ++writeId_, packet.SaveToText()});
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(platform::MailSlotPort(mailbox));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::sendto(socket_, payload.data(), payload.size(), 0, reinterpret_cast<sockaddr*>(&to),
+             sizeof to);
+  }
+
+ private:
+  int socket_;
+  std::string computer_;
+  std::uint64_t writeId_ = 0;
+  bool bound_ = false;
 };
 
 }  // namespace ipc::testing

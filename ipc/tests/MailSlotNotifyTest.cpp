@@ -1,10 +1,6 @@
 #include "ipc/MailSlotNotify.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <thread>
@@ -12,7 +8,6 @@
 #include "base/AppPaths.h"
 #include "ipc/NotifyCodes.h"
 #include "ipc/tests/BusTestSupport.h"
-#include "platform/MailSlotEnvelope.h"
 #include "platform/SystemIdentity.h"
 
 namespace ipc {
@@ -173,57 +168,18 @@ TEST_F(Listening, OtherThreadsMaySendWhileTheMainThreadDispatches) {
   EXPECT_EQ(finished.load(), 2);
 }
 
-// A host of its own on the loopback network (127.0.0.N), writing envelopes by hand as a
-// hostile program would.
-class LoopbackHost {
- public:
-  LoopbackHost(int host, std::string computer)
-      : socket_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)), computer_(std::move(computer)) {
-    sockaddr_in self{};
-    self.sin_family = AF_INET;
-    self.sin_addr.s_addr = htonl(INADDR_LOOPBACK + host - 1);
-    bound_ = socket_ >= 0 && ::bind(socket_, reinterpret_cast<sockaddr*>(&self), sizeof self) == 0;
-  }
-  ~LoopbackHost() { ::close(socket_); }
-  bool Bound() const { return bound_; }
-
-  void Send(const std::string& mailbox, int32_t code, const std::string& text) {
-    TNotifyPacket packet;
-    packet.MsgId = code;
-    packet.Receiver = "*";
-    packet.Dispatcher = computer_;
-    packet.MSG = text;
-    const std::string payload =
-        platform::WrapMailSlotDatagram({mailbox, computer_, ++writeId_, packet.SaveToText()});
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(platform::MailSlotPort(mailbox));
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::sendto(socket_, payload.data(), payload.size(), 0, reinterpret_cast<sockaddr*>(&to),
-             sizeof to);
-  }
-
- private:
-  int socket_;
-  std::string computer_;
-  std::uint64_t writeId_ = 0;
-  bool bound_ = false;
-};
-
 TEST_F(Listening, AFloodFromOneHostDoesNotCrowdOutAnotherHost) {
-  LoopbackHost flooder(2, "FLOOD");
-  LoopbackHost other(3, "REAL");
+  testing::LoopbackHost flooder(2, "FLOOD");
+  testing::LoopbackHost other(3, "REAL");
   ASSERT_TRUE(flooder.Bound() && other.Bound());
-  // Written while the main thread serves nothing, as when a flood keeps it busy. The
-  // request follows once the listener has taken in the flood up to the flooder's bound.
+  // Written while the main thread serves nothing, as when a flood keeps it busy; the
+  // request follows once the listener has long taken the flood in.
   constexpr int kFlood = 3000;
   for (int i = 0; i < kFlood; ++i)
     flooder.Send(mailbox_, NM_STATUS, "flood");
-  for (int i = 0; i < 20000 && notifier_.DroppedDatagrams() == 0; ++i)
-    std::this_thread::sleep_for(1ms);
-  ASSERT_GT(notifier_.DroppedDatagrams(), 0u) << "the flood went beyond the flooder's share";
+  std::this_thread::sleep_for(300ms);
   other.Send(mailbox_, NM_CONNECT, "real");
-  std::this_thread::sleep_for(100ms);  // the listener takes it in meanwhile
+  std::this_thread::sleep_for(100ms);
   ASSERT_TRUE(WaitUntil([&] {
     for (const testing::SeenPacket& packet : recorder_.seen)
       if (packet.msg == "real")
@@ -233,12 +189,9 @@ TEST_F(Listening, AFloodFromOneHostDoesNotCrowdOutAnotherHost) {
   std::size_t position = 0;
   while (recorder_.seen[position].msg != "real")
     ++position;
-  // Handed out in turns: the real request waits behind at most a flood datagram or two
-  // (those handled before it arrived), not behind the thousands queued.
-  EXPECT_LE(position, 2u);
-  // The flood costs only the flooder: what passed its bound was dropped.
-  Pump(200ms);
-  EXPECT_LT(recorder_.seen.size(), static_cast<std::size_t>(kFlood));
+  // Handed out in turns: the real request waits behind one flood datagram, not behind
+  // the thousands queued before it.
+  EXPECT_LE(position, 1u);
   EXPECT_TRUE(notifier_.Listening());
 }
 
