@@ -18,6 +18,7 @@
 #include "base/Synchronize.h"
 #include "ipc/MailSlotNotify.h"
 #include "ipc/NotifyCodes.h"
+#include "ipc/tests/BusTestSupport.h"
 #include "platform/MailSlotEnvelope.h"
 #include "platform/SystemIdentity.h"
 
@@ -175,6 +176,61 @@ BENCHMARK(BM_Burst10000)
     ->Arg(1)
     ->Arg(0)
     ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// How long a request from one host waits while another host floods the copy: range(0)
+// flood datagrams (0: none, the baseline of the same run) are sent from 127.0.0.2 as fast
+// as one thread can, and once a tenth of them is out a connect request comes from
+// 127.0.0.3. Timed from the request's sending to its handler on the main thread.
+void BM_RequestDuringFlood(benchmark::State& state) {
+  const int flood = static_cast<int>(state.range(0));
+  const std::string mailbox = FreeMailBox();
+  ipc::TMailSlotNotify notifier(Loopback());
+  notifier.SetMailBox(mailbox);
+  struct Watch {
+    bool seen = false;
+    void Handle(ipc::TCustomNotify&, ipc::TNotifyPacket& packet, bool&) {
+      seen = seen || packet.MSG == "request";
+    }
+  } watch;
+  notifier.AddHandler(ipc::TNotifyPacketEvent::Of<&Watch::Handle>(watch));
+  ipc::testing::LoopbackHost flooder(2, "FLOOD");
+  ipc::testing::LoopbackHost requester(3, "REAL");
+  if (!flooder.Bound() || !requester.Bound()) {
+    state.SkipWithError("cannot bind 127.0.0.2 and 127.0.0.3");
+    return;
+  }
+  std::vector<double> millis;
+  for (auto _ : state) {
+    watch.seen = false;
+    std::atomic<int> sent{0};
+    std::thread flooding([&] {
+      for (int i = 0; i < flood; ++i, ++sent)
+        flooder.Send(mailbox, ipc::NM_STATUS, "flood");
+    });
+    while (sent < flood / 10)
+      base::CheckSynchronize(0ms);
+    const auto start = Clock::now();
+    requester.Send(mailbox, kCode, "request");
+    while (!watch.seen)
+      base::CheckSynchronize(1ms);
+    millis.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    flooding.join();
+    // The rest of the flood is served before the next round.
+    for (auto quiet = Clock::now(); Clock::now() - quiet < 200ms;)
+      if (base::CheckSynchronize(10ms))
+        quiet = Clock::now();
+  }
+  std::sort(millis.begin(), millis.end());
+  state.counters["median_ms"] = millis[millis.size() / 2];
+  state.counters["max_ms"] = millis.back();
+  state.counters["dropped"] = static_cast<double>(notifier.DroppedDatagrams());
+}
+BENCHMARK(BM_RequestDuringFlood)
+    ->Arg(0)
+    ->Arg(50000)
+    ->Iterations(5)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
