@@ -9,6 +9,7 @@
 
 #include "base/Synchronize.h"
 #include "ipc/MailSlotNotify.h"
+#include "ipc/ReceivedText.h"
 
 namespace ipc {
 
@@ -72,13 +73,18 @@ std::unique_ptr<TMailSlotNotify> MakeNotifier(const Options& options) {
   return notifier;
 }
 
+// The longest name an envelope can carry.
+constexpr std::size_t kMaxNameBytes = 255;
+
 struct LinePrinter {
   std::ostream* out = nullptr;
   long printed = 0;
   void Handle(TCustomNotify&, TNotifyPacket& packet, bool&) {
-    *out << packet.MsgId << '\t' << packet.Dispatcher << '\t' << packet.Receiver << '\t'
-         << packet.UserName << '\t' << packet.PrgName << '\t' << packet.ProcessId << '\t'
-         << packet.MSG << std::endl;
+    // One line per packet whatever it holds, and nothing that steers a terminal.
+    const auto name = [](const std::string& text) { return ShownText(text, kMaxNameBytes); };
+    *out << packet.MsgId << '\t' << name(packet.Dispatcher) << '\t' << name(packet.Receiver) << '\t'
+         << name(packet.UserName) << '\t' << name(packet.PrgName) << '\t' << packet.ProcessId
+         << '\t' << ShownText(packet.MSG, packet.MSG.size()) << std::endl;
     ++printed;
   }
 };

@@ -44,14 +44,14 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"ListenEmptyMailBox", true, {"--mailbox", ""}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(BusCommands, ListenPrintsWhatSendSendsOneLineEach) {
+TEST(BusCommands, ListenPrintsWhatSendSendsOneCleanLineEach) {
   const std::string mailbox = testing::FreeMailBox("C");
   std::atomic<bool> listening{true};
   // The listener's start is not visible from here: send until it has heard one.
   std::thread sender([&] {
     std::ostringstream out, err;
     while (listening) {
-      RunSendCommand({"4138", "line\ttext", "--mailbox", mailbox}, out, err);
+      RunSendCommand({"4138", "line\ttext\n\x1b[2J", "--mailbox", mailbox}, out, err);
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
   });
@@ -66,7 +66,7 @@ TEST(BusCommands, ListenPrintsWhatSendSendsOneLineEach) {
   int count = 0;
   const std::string expected = "4138\t" + platform::ComputerName() + "\t*\t" +
                                platform::UserName() + "\tipc_tests\t" + std::to_string(::getpid()) +
-                               "\tline\ttext";
+                               "\tline text  [2J";
   while (std::getline(lines, line)) {
     EXPECT_EQ(line, expected);
     ++count;
