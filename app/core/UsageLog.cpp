@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "base/DateTimeText.h"
+#include "base/FormatDateTime.h"
 #include "base/Tokens.h"
 
 namespace app::core {
@@ -98,9 +99,54 @@ TSessionRow ParseSessionLine(std::string line) {
   return row;
 }
 
+namespace {
+
+// Whether text is what DateTimeToStr writes for some moment under the current settings.
+// The long time format comes from the user's locale and may hold words, blanks and
+// morning/afternoon marks that the date-time reader does not take ("10时07分09秒"), so the
+// moment is rebuilt instead: the date before the first blank, then the time's numbers in
+// the order the format shows them (hour, minutes, seconds, milliseconds; those not shown
+// 0, the hour perhaps on a 12-hour clock), and the text must be exactly its text.
+bool IsWrittenDateTime(std::string_view text) {
+  constexpr std::size_t kLongestText = 256;
+  const std::size_t blank = text.find(' ');
+  base::TDateTime date = 0;
+  if (text.size() > kLongestText || blank == std::string_view::npos ||
+      !base::TryStrToDate(text.substr(0, blank), date)) {
+    return false;
+  }
+  int numbers[4] = {};
+  std::size_t count = 0;
+  for (std::size_t i = blank + 1; i < text.size();) {
+    if (text[i] < '0' || text[i] > '9') {
+      ++i;
+      continue;
+    }
+    const std::size_t end = std::min(text.find_first_not_of("0123456789", i), text.size());
+    if (count == std::size(numbers) || end - i > 3)
+      return false;
+    std::from_chars(text.data() + i, text.data() + end, numbers[count++]);
+    i = end;
+  }
+  const auto [hour, minutes, seconds, milliseconds] = numbers;
+  const base::TDateParts day = base::DecodeDate(date);
+  for (const int candidate : {hour, hour + 12, hour == 12 ? 0 : hour}) {
+    base::TDateTime time = 0;
+    if (base::TryEncodeTime(candidate, minutes, seconds, milliseconds, time) &&
+        base::DateTimeToStr(base::EncodeDateTime(day.Year, day.Month, day.Day, candidate, minutes,
+                                                 seconds, milliseconds)) == text) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 bool IsSessionRow(const TSessionRow& row) {
   base::TDateTime start = 0;
-  return ParseDuration(row.Duration).has_value() && base::TryStrToDateTime(row.Date, start);
+  return ParseDuration(row.Duration).has_value() &&
+         (base::TryStrToDateTime(row.Date, start) || IsWrittenDateTime(row.Date));
 }
 
 std::optional<TLogContents> ReadLog(const std::string& path) {

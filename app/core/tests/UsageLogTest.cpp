@@ -302,6 +302,47 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"OpenQuoteInDuration", "2003.12.5 10:00:00,PC1,'1:0:0", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct TimeFormatCase {
+  const char* name;
+  const char* strftimeFormat;  // the locale's T_FMT
+  friend void PrintTo(const TimeFormatCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ProgramTimeFormatTest : public LogLineTest,
+                              public ::testing::WithParamInterface<TimeFormatCase> {
+ protected:
+  ~ProgramTimeFormatTest() override { base::FormatSettings().LongTimeFormat = savedFormat; }
+  const std::string savedFormat = base::FormatSettings().LongTimeFormat;
+};
+
+// The start is written in the long time format taken from the user's locale, which may
+// hold words, blanks and morning/afternoon marks; every such line must read back.
+TEST_P(ProgramTimeFormatTest, EveryLineTheProgramWritesIsRead) {
+  base::FormatSettings().LongTimeFormat =
+      base::TimeFormatFromStrftime(GetParam().strftimeFormat, "%I:%M:%S %p");
+  const int times[][4] = {{0, 0, 0, 0},  {0, 7, 9, 0},    {9, 7, 9, 0},   {11, 59, 59, 999},
+                          {12, 0, 1, 0}, {13, 7, 9, 500}, {23, 59, 59, 0}};
+  std::vector<TSessionRow> written;
+  for (const auto& t : times) {
+    const base::TDateTime start = base::EncodeDateTime(2003, 12, 5, t[0], t[1], t[2], t[3]);
+    written.push_back({base::DateTimeToStr(start), "PC1", "0:0:1"});
+    ASSERT_TRUE(AppendSessionLine(path(), written.back()));
+  }
+  std::vector<TSessionRow> rows;
+  ASSERT_TRUE(ReadLogFile(path(), rows));
+  EXPECT_EQ(rows, written) << base::FormatSettings().LongTimeFormat;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProgramTimeFormatTest,
+                         ::testing::Values(TimeFormatCase{"C", "%H:%M:%S"},
+                                           TimeFormatCase{"en_US", "%r"},
+                                           TimeFormatCase{"zh_CN", "%H时%M分%S秒"},
+                                           TimeFormatCase{"zh_TW", "%p %I時%M分%S秒"},
+                                           TimeFormatCase{"ko_KR", "%H시 %M분 %S초"},
+                                           TimeFormatCase{"MarkFirst", "%p %I:%M:%S"},
+                                           TimeFormatCase{"NoSeconds", "%H.%M"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct CallerCase {
   const char* name;
   std::string caller;
