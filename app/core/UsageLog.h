@@ -67,8 +67,9 @@ std::string FormatSessionLine(const TSessionRow& row);
 TSessionRow ParseSessionLine(std::string line);
 
 // True when the row is a session as the program writes it: the date is a date-time text
-// of the current format settings (base::TryStrToDateTime) and the duration parses with
-// ParseDuration. The caller may be any text.
+// of the current format settings (one base::TryStrToDateTime reads, or exactly what
+// base::DateTimeToStr writes for some moment) and the duration parses with ParseDuration.
+// The caller may be any text.
 bool IsSessionRow(const TSessionRow& row);
 
 // A log file as the Logs page shows it.
