@@ -21,6 +21,19 @@ constexpr StringResource kTable[] = {
 };
 const StringTableRegistration kRegistration(ThisModule(), kTable);
 
+std::string Repeated(std::string_view start, std::string_view character, int times) {
+  std::string text(start);
+  for (int i = 0; i < times; ++i)
+    text += character;
+  return text;
+}
+
+// Longer than a small buffer's conversion needs: only their start is converted.
+const std::string kLongChinese = Repeated("a", "中", 100);
+const std::string kLongOutsideBmp = Repeated("a", "\xF0\x9F\x98\x80", 100);
+const StringResource kLongTable[] = {{13, kLongChinese}, {14, kLongOutsideBmp}};
+const StringTableRegistration kLongRegistration(ThisModule(), kLongTable);
+
 class CodePageScope {
  public:
   explicit CodePageScope(const char* name) { EXPECT_TRUE(SetSystemCodePage(name)); }
@@ -51,16 +64,19 @@ TEST_P(LoadStringATest, CopiesWholeCharactersThatFitAndTerminates) {
   EXPECT_EQ(buffer[c.size], 'X') << "wrote past the buffer";
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, LoadStringATest,
-                         ::testing::Values(LoadACase{"UTF-8", 10, 5, 4, "Hell"},
-                                           LoadACase{"UTF-8", 10, 6, 5, "Hello"},
-                                           LoadACase{"UTF-8", 10, 1, 0, ""},
-                                           LoadACase{"UTF-8", 999, 8, 0, ""},
-                                           LoadACase{"UTF-8", 11, 6, 3, "中"},
-                                           LoadACase{"GBK", 11, 5, 4, "\xD6\xD0\xCE\xC4"},
-                                           LoadACase{"GBK", 11, 4, 2, "\xD6\xD0"},
-                                           // The character outside GBK becomes "?", not a failure.
-                                           LoadACase{"GBK", 12, 8, 2, "a?"}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LoadStringATest,
+    ::testing::Values(LoadACase{"UTF-8", 10, 5, 4, "Hell"}, LoadACase{"UTF-8", 10, 6, 5, "Hello"},
+                      LoadACase{"UTF-8", 10, 1, 0, ""}, LoadACase{"UTF-8", 999, 8, 0, ""},
+                      LoadACase{"UTF-8", 11, 6, 3, "中"},
+                      LoadACase{"GBK", 11, 5, 4, "\xD6\xD0\xCE\xC4"},
+                      LoadACase{"GBK", 11, 4, 2, "\xD6\xD0"},
+                      // The character outside GBK becomes "?", not a failure.
+                      LoadACase{"GBK", 12, 8, 2, "a?"},
+                      LoadACase{"UTF-8", 13, 40, 37, Repeated("a", "中", 12)},
+                      LoadACase{"GBK", 13, 40, 39, Repeated("a", "\xD6\xD0", 19)},
+                      LoadACase{"UTF-8", 14, 40, 37, Repeated("a", "\xF0\x9F\x98\x80", 9)},
+                      LoadACase{"GBK", 14, 40, 39, Repeated("a", "?", 38)}));
 
 TEST(LoadStringA, ZeroSizeOrNoBufferWritesNothing) {
   char buffer[4] = {'X', 'X', 'X', 'X'};
