@@ -64,16 +64,9 @@ void TAppCfgParams::AssignTo(TPersistent& dest) const {
   dest.Assign(*FParams);
 }
 
-void TAppCfgParams::AfterRead(TObjReader& reader) {
-  TBaseObject::AfterRead(reader);
-  if (FParams == nullptr) {
-    FParams = std::make_unique<TOwnedStringList>();
-  }
-}
-
 void TAppCfgParams::DefineFields(FieldMode mode, FieldVisitor& visitor) {
   TBaseObject::DefineFields(mode, visitor);
-  FieldDeclarer(mode, visitor).Object("参数表", FieldKind::StringList, FParams, FParams != nullptr);
+  FieldDeclarer(mode, visitor).KeptObject("参数表", FieldKind::StringList, FParams, true);
 }
 
 void TFileUpdateInfo::DefineFields(FieldMode mode, FieldVisitor& visitor) {
@@ -104,21 +97,6 @@ TProductUpdateInfo::TProductUpdateInfo()
       FWebPage(std::make_unique<TOwnedStringList>()),
       FObjNames(std::make_unique<TOwnedStringList>()) {}
 
-void TProductUpdateInfo::AfterRead(TObjReader& reader) {
-  TBaseObject::AfterRead(reader);
-  // A stream may have emptied a list; the accessors promise one.
-  for (auto* list : {&FFiles, &FRegs}) {
-    if (*list == nullptr) {
-      *list = std::make_unique<TStoredStrList>();
-    }
-  }
-  for (auto* list : {&FWebPage, &FObjNames}) {
-    if (*list == nullptr) {
-      *list = std::make_unique<TOwnedStringList>();
-    }
-  }
-}
-
 void TProductUpdateInfo::DefineFields(FieldMode mode, FieldVisitor& visitor) {
   TBaseObject::DefineFields(mode, visitor);
   FieldDeclarer fields(mode, visitor);
@@ -132,12 +110,11 @@ void TProductUpdateInfo::DefineFields(FieldMode mode, FieldVisitor& visitor) {
   text("UIL", UIL);
   text("DownServer", DownServer);
   fields.Value("ProdDate", FieldKind::Time, ProdDate, ProdDate != 0);
-  fields.Object("Files", FieldKind::ObjectList, FFiles, FFiles != nullptr && FFiles->Count() > 0);
-  fields.Object("Regs", FieldKind::ObjectList, FRegs, FRegs != nullptr && FRegs->Count() > 0);
-  fields.Object("WebPage", FieldKind::StringList, FWebPage,
-                FWebPage != nullptr && FWebPage->Count() > 0);
-  fields.Object("ObjNames", FieldKind::StringList, FObjNames,
-                FObjNames != nullptr && FObjNames->Count() > 0);
+  // The lists are kept: the accessors promise one whatever a stream held.
+  fields.KeptObject("Files", FieldKind::ObjectList, FFiles, FFiles->Count() > 0);
+  fields.KeptObject("Regs", FieldKind::ObjectList, FRegs, FRegs->Count() > 0);
+  fields.KeptObject("WebPage", FieldKind::StringList, FWebPage, FWebPage->Count() > 0);
+  fields.KeptObject("ObjNames", FieldKind::StringList, FObjNames, FObjNames->Count() > 0);
 }
 
 }  // namespace base

@@ -52,7 +52,6 @@ class TAppCfgParams : public TBaseObject {
 
   // Any destination is assigned from the parameter list.
   void AssignTo(TPersistent& dest) const override;
-  void AfterRead(TObjReader& reader) override;
   void DefineFields(FieldMode mode, FieldVisitor& visitor) override;
 
  private:
@@ -104,7 +103,6 @@ class TProductUpdateInfo : public TBaseObject {
   TOwnedStringList& WebPage() const { return *FWebPage; }
   TOwnedStringList& ObjNames() const { return *FObjNames; }
 
-  void AfterRead(TObjReader& reader) override;
   void DefineFields(FieldMode mode, FieldVisitor& visitor) override;
 
  private:

@@ -29,6 +29,8 @@
 
 namespace base {
 
+class TObjReader;
+
 enum class FieldMode : uint8_t { Free = 2, Write = 3, Read = 4 };
 
 enum class FieldKind : uint8_t {
@@ -104,6 +106,21 @@ ObjectRef RefTo(std::unique_ptr<T>& field) {
                    &T::StaticClass()};
 }
 
+// A field that always holds an object: emptying it (a stream record that yields no
+// object, free mode) leaves a new empty T, so the owner's accessors can rely on it at any
+// point of a read, including when a failed read destroys the half-read owner.
+template <class T>
+ObjectRef RefToKept(std::unique_ptr<T>& field) {
+  return ObjectRef{&field,
+                   [](void* f) -> TObject* { return static_cast<std::unique_ptr<T>*>(f)->get(); },
+                   [](void* f, std::unique_ptr<TObject> object) {
+                     std::unique_ptr<T> kept = DowncastOwned<T>(std::move(object));
+                     *static_cast<std::unique_ptr<T>*>(f) =
+                         kept != nullptr ? std::move(kept) : std::make_unique<T>();
+                   },
+                   &T::StaticClass()};
+}
+
 // One declared field as the callback sees it.
 struct FieldDecl {
   std::string_view name;
@@ -129,6 +146,8 @@ class FieldVisitor {
   // The one field name the visitor is looking for, when it looks for one (the reader
   // does): a class that declares many fields by position may declare only that one.
   virtual std::optional<std::string_view> WantedName() const { return std::nullopt; }
+  // The reader whose record is being read, when the visitor is a reader's.
+  virtual TObjReader* Reader() const { return nullptr; }
 };
 
 template <class T>
@@ -218,6 +237,13 @@ class FieldDeclarer {
   void Object(std::string_view name, FieldKind kind, std::unique_ptr<T>& field, bool hasValue,
               int extra = 0) {
     Ref(name, kind, RefTo(field), hasValue, extra);
+  }
+
+  // An object field that is never empty (RefToKept).
+  template <class T>
+  void KeptObject(std::string_view name, FieldKind kind, std::unique_ptr<T>& field, bool hasValue,
+                  int extra = 0) {
+    Ref(name, kind, RefToKept(field), hasValue, extra);
   }
 
   void Ref(std::string_view name, FieldKind kind, const ObjectRef& ref, bool hasValue,

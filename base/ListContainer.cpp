@@ -1,11 +1,13 @@
 #include "base/ListContainer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string>
 
 #include "base/AsciiCase.h"
 #include "base/Format.h"
 #include "base/Lists.h"
+#include "base/ObjReader.h"
 #include "base/OwnedStringList.h"
 #include "base/StoredStrList.h"
 #include "base/StringList.h"
@@ -44,6 +46,14 @@ TObject* ItemOf(TObject* list, TStringList* view, int index) {
   }
   auto* plain = dynamic_cast<TList*>(list);
   return plain != nullptr && index < plain->Count() ? plain->Get(index) : nullptr;
+}
+
+int ItemCountOf(TObject* list, TStringList* view) {
+  if (view != nullptr) {
+    return view->Count();
+  }
+  auto* plain = dynamic_cast<TList*>(list);
+  return plain != nullptr ? plain->Count() : 0;
 }
 
 }  // namespace
@@ -150,7 +160,9 @@ void TListContainer::DeclareWrittenObjects(FieldDeclarer& fields) {
   struct Borrowed {
     TObject* object;
   };
-  for (int i = 0; i < listCount_; ++i) {
+  // A count read from a stream may exceed what the list holds: only the items are walked.
+  int count = std::min(listCount_, ItemCountOf(list_, view_));
+  for (int i = 0; i < count; ++i) {
     Borrowed item{ItemOf(list_, view_, i)};
     ObjectRef ref{&item, [](void* field) { return static_cast<Borrowed*>(field)->object; },
                   [](void*, std::unique_ptr<TObject>) {}, &TBaseObject::StaticClass()};
@@ -190,7 +202,13 @@ void TListContainer::ReadObjectAt(FieldDeclarer& fields, int index) {
       }
     }
   } else if (auto* plain = dynamic_cast<TList*>(list_)) {
-    // Positions are kept: missing (empty) items before this one stay empty.
+    // Positions are kept: missing (empty) items before this one stay empty. They cost
+    // the stream no bytes, so the reader bounds how many it may ask for.
+    if (index > plain->Count()) {
+      if (TObjReader* reader = fields.Visitor().Reader()) {
+        reader->ChargeBlankPositions(static_cast<uint64_t>(index - plain->Count()));
+      }
+    }
     while (plain->Count() <= index) {
       plain->Add(nullptr);
     }

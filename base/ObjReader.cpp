@@ -1,5 +1,6 @@
 #include "base/ObjReader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -33,7 +34,11 @@ class TObjReader::NestingGuard {
   TObjReader& reader_;
 };
 
-TObjReader::TObjReader(TStream& stream) : stream_(stream), bufferStart_(stream.Position()) {}
+TObjReader::TObjReader(TStream& stream)
+    : stream_(stream),
+      bufferStart_(stream.Position()),
+      blankAllowance_(static_cast<uint64_t>(std::max<int64_t>(0, stream.Size() - bufferStart_)) +
+                      kFreeBlankPositions) {}
 
 TObjReader::~TObjReader() {
   stream_.SetPosition(Position());
@@ -65,6 +70,13 @@ void TObjReader::CheckRemaining(uint64_t count) const {
   if (count > static_cast<uint64_t>(Remaining())) {
     throw EReadError(std::string(kStreamReadError));
   }
+}
+
+void TObjReader::ChargeBlankPositions(uint64_t count) {
+  if (count > blankAllowance_) {
+    throw EReadError("Too many empty list positions");
+  }
+  blankAllowance_ -= count;
 }
 
 void TObjReader::FillBuffer() {
@@ -435,6 +447,7 @@ class FieldReader : public FieldVisitor {
     }
   }
   std::optional<std::string_view> WantedName() const override { return name_; }
+  TObjReader* Reader() const override { return &reader_; }
   bool Matched() const { return matched_; }
 
  private:

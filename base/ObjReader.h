@@ -32,6 +32,11 @@ class TObjReader {
   int64_t Remaining() const;
   // EReadError "Stream read error" unless count bytes remain.
   void CheckRemaining(uint64_t count) const;
+  // Empty list positions that a record asks for (those before its own that no record
+  // filled) cost memory but no bytes: one stream may ask for as many as it has bytes,
+  // plus kFreeBlankPositions, so what it can make the reader allocate stays in
+  // proportion to its size. EReadError past that.
+  void ChargeBlankPositions(uint64_t count);
 
   // --- primitives ---
   void Read(void* data, size_t size);
@@ -82,10 +87,13 @@ class TObjReader {
   size_t bufferPos_ = 0;
   size_t bufferEnd_ = 0;
   int depth_ = 0;
+  uint64_t blankAllowance_;
   std::optional<std::string> currentName_;
 };
 
 // Objects nested deeper than this (records or list values) make the stream invalid.
 inline constexpr int kMaxObjectNesting = 200;
+// Empty list positions every stream may ask for beyond its size (ChargeBlankPositions).
+inline constexpr uint64_t kFreeBlankPositions = uint64_t{1} << 16;
 
 }  // namespace base

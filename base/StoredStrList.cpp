@@ -18,18 +18,13 @@ void TStoredStrList::AssignTo(TPersistent& dest) const {
   }
 }
 
-void TStoredStrList::AfterRead(TObjReader& reader) {
-  TBaseObject::AfterRead(reader);
-  if (FList == nullptr) {
-    FList = std::make_unique<TOwnedStringList>();
-  }
-}
-
 void TStoredStrList::DefineFields(FieldMode mode, FieldVisitor& visitor) {
   TBaseObject::DefineFields(mode, visitor);
   FieldDeclarer fields(mode, visitor);
   fields.Value("Auto", FieldKind::Boolean, FAutoItemCaption, FAutoItemCaption);
-  fields.Object("List", FieldKind::ObjectList, FList, FList != nullptr);
+  // Kept: a derived list reads and frees its entries through the list even when a
+  // damaged stream gave it none.
+  fields.KeptObject("List", FieldKind::ObjectList, FList, true);
 }
 
 }  // namespace base

@@ -1,5 +1,6 @@
 // The persistent form of an owned string list: a TBaseObject holding a TOwnedStringList
-// (stored as "List") and an AutoItemCaption flag (stored as "Auto").
+// (stored as "List") and an AutoItemCaption flag (stored as "Auto"). The list is never
+// empty: a stream or free mode that empties it leaves an empty list.
 #pragma once
 
 #include <memory>
@@ -38,10 +39,9 @@ class TStoredStrList : public TBaseObject {
   void Assign(const TPersistent& source) override;
   // To a persistent object field by field; to anything else from the list.
   void AssignTo(TPersistent& dest) const override;
-  void AfterRead(TObjReader& reader) override;
   void DefineFields(FieldMode mode, FieldVisitor& visitor) override;
 
- protected:
+ private:
   bool FAutoItemCaption = false;
   std::unique_ptr<TOwnedStringList> FList;
 };

@@ -522,6 +522,49 @@ TEST_F(PersistenceTest, PlainListsKeepTheirPositions) {
   EXPECT_EQ(ListTypeOf(copy.get()), ltList);
 }
 
+// A bare list record of a plain list whose one item sits at a position of its own.
+std::string PlainListWithItemAt(int32_t count, int32_t index) {
+  testing::StreamBytes stream;
+  stream.Signature().Record("TListContainer").Text("ListType", "List");
+  stream.Integer("ListCount", count).Texts("Strings", {}).EndFields();
+  stream.Record("TItem", "Object_" + std::to_string(index)).EndFields().EndRecord();
+  return stream.EndRecord().bytes();
+}
+
+// The empty positions before an item cost a stream nothing; the reader grants as many as
+// the stream has bytes, plus a fixed allowance, so a record far down the list cannot
+// make it allocate without bound.
+TEST_F(PersistenceTest, EmptyPositionsBeforeAListItemAreBoundedByTheStream) {
+  auto near = DowncastOwned<TListContainer>(LoadBytes(PlainListWithItemAt(1001, 1000)));
+  ASSERT_NE(near, nullptr);
+  auto list = DowncastOwned<TList>(near->TakeList());
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->Count(), 1001);
+  EXPECT_NE(dynamic_cast<TItem*>(list->Get(1000)), nullptr);
+
+  for (int32_t index : {int32_t{10'000'000}, int32_t{2'147'483'646}}) {
+    try {
+      LoadBytes(PlainListWithItemAt(2'147'483'647, index));
+      ADD_FAILURE() << "no error for an item at " << index;
+    } catch (const EReadError& e) {
+      EXPECT_STREQ(e.what(), "Too many empty list positions");
+    }
+  }
+}
+
+// A stored count larger than the list: writing the record again walks the list's items,
+// not the count.
+TEST_F(PersistenceTest, AListRecordReadWithAHugeCountIsWrittenAgainAtOnce) {
+  testing::StreamBytes stream;
+  stream.Signature().Record("TListContainer").Text("ListType", "List");
+  stream.Integer("ListCount", 2'147'483'647).Texts("Strings", {}).EndFields().EndRecord();
+  std::unique_ptr<TBaseObject> read = LoadBytes(stream.bytes());
+  ASSERT_NE(read, nullptr);
+  auto again = DowncastOwned<TListContainer>(LoadBytes(SavedBytes(read.get())));
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->ListCount(), 2'147'483'647);
+}
+
 TEST_F(PersistenceTest, ListTypeOfTakesTheNearestListedAncestor) {
   TStoredStrList stored;
   TOwnedStringList owned;

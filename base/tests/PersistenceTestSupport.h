@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "base/BaseObject.h"
 #include "base/ClassRegistry.h"
@@ -60,6 +62,63 @@ std::string Written(F&& write) {
   }
   return stream.Bytes();
 }
+
+// Object streams written value by value, for the damaged and hostile streams that the
+// writer never makes:
+//
+//   StreamBytes().Signature().Record("TVarList").EndFields().Record("TListContainer", "List")
+//
+// Each call appends; bytes() is the stream so far, so a test can cut it anywhere.
+class StreamBytes {
+ public:
+  StreamBytes& Signature() {
+    return Append([](TObjWriter& w) { w.WriteSignature(); });
+  }
+  // The class name and the object name that open a record.
+  StreamBytes& Record(std::string_view className, std::string_view objectName = "") {
+    return Name(className).Name(objectName);
+  }
+  StreamBytes& Name(std::string_view name) {
+    return Append([&](TObjWriter& w) { w.WriteShortName(name); });
+  }
+  // A field name and a text value.
+  StreamBytes& Text(std::string_view field, std::string_view text) {
+    return Name(field).Append([&](TObjWriter& w) { w.WriteString(text); });
+  }
+  StreamBytes& Integer(std::string_view field, int32_t value) {
+    return Name(field).Append([&](TObjWriter& w) { w.WriteInteger(value); });
+  }
+  // A field name and a list of texts.
+  StreamBytes& Texts(std::string_view field, std::initializer_list<std::string_view> texts) {
+    return Name(field).Append([&](TObjWriter& w) {
+      w.WriteListBegin();
+      for (std::string_view text : texts) {
+        w.WriteString(text);
+      }
+      w.WriteListEnd();
+    });
+  }
+  // The 0x00 that ends the fields, the sub-records or the whole record.
+  StreamBytes& EndFields() { return End(); }
+  StreamBytes& EndRecord() { return End(); }
+  StreamBytes& End() {
+    return Append([](TObjWriter& w) { w.WriteValue(ValueTag::Null); });
+  }
+  StreamBytes& Raw(std::string_view bytes) {
+    bytes_ += bytes;
+    return *this;
+  }
+  const std::string& bytes() const { return bytes_; }
+
+ private:
+  template <class F>
+  StreamBytes& Append(F&& write) {
+    bytes_ += Written(write);
+    return *this;
+  }
+
+  std::string bytes_;
+};
 
 inline std::string SavedBytes(const TBaseObject* object) {
   TMemoryStream stream;

@@ -173,6 +173,31 @@ TEST_F(StoredListsTest, ProductUpdateCarriesFileAndRegistryRecords) {
   EXPECT_EQ(back->ObjNames().Count(), 0);
 }
 
+// Lists that the records' accessors promise stay there whatever empties the fields:
+// free mode, or a stream whose list record yields no list.
+TEST_F(StoredListsTest, KeptListsAreNeverEmptied) {
+  TStoredStrList stored;
+  stored.AddObject("a", Counted(1).release());
+  stored.FreeFields();
+  EXPECT_EQ(stored.Count(), 0);
+  EXPECT_EQ(TCounted::alive, 0);
+  stored.AddObject("b", nullptr);
+  EXPECT_EQ(stored.Count(), 1);
+
+  TAppCfgParams params;
+  params.Params().Add("x");
+  params.FreeFields();
+  EXPECT_EQ(params.Params().Count(), 0);
+
+  TProductUpdateInfo product;
+  product.Files().AddObject("f", std::make_unique<TFileUpdateInfo>().release());
+  product.WebPage().Add("w");
+  product.FreeFields();
+  EXPECT_EQ(product.Files().Count() + product.Regs().Count() + product.WebPage().Count() +
+                product.ObjNames().Count(),
+            0);
+}
+
 TEST_F(StoredListsTest, NullVariantIsNotWritten) {
   TRegUpdateInfo reg;
   reg.KeyValue = Variant::Null();

@@ -5,6 +5,7 @@
 #include "base/Exceptions.h"
 #include "base/Persistence.h"
 #include "base/Stream.h"
+#include "base/tests/PersistenceTestSupport.h"
 #include "exp/tests/EngineFixture.h"
 
 namespace expr::testing {
@@ -150,6 +151,63 @@ TEST_F(EngineTest, StreamedTypeOutsideTheTypesIsRefused) {
   base::TMemoryStream stream(bytes);
   EXPECT_THROW(base::LoadObject(stream), base::EReadError);
 }
+
+// A variable list's "List" record that yields no list: a list type without a list class,
+// or no strings at all.
+struct ListlessCase {
+  const char* name;
+  void (*container)(base::testing::StreamBytes&);
+};
+
+class ListlessVariableList : public EngineTest, public ::testing::WithParamInterface<ListlessCase> {
+ protected:
+  // The variable list up to the end of its list record; its records are not closed.
+  std::string Opened() const {
+    base::testing::StreamBytes stream;
+    stream.Signature().Record("TVarList").EndFields().Record("TListContainer", "List");
+    GetParam().container(stream);
+    return stream.bytes();
+  }
+};
+
+// The rest of the stream fails: the half-read list is freed on the way out, and must
+// not need the list it never got.
+TEST_P(ListlessVariableList, AHalfReadListIsFreedWhenTheStreamEndsEarly) {
+  base::TMemoryStream stream(Opened());
+  EXPECT_THROW(base::LoadObject(stream), base::EReadError);
+}
+
+// Read to the end, the list is an empty one that works like any other.
+TEST_P(ListlessVariableList, AWholeStreamGivesAnEmptyWorkingList) {
+  std::string bytes = Opened() + std::string(2, '\0');
+  std::unique_ptr<TVarList> list = Loaded<TVarList>(bytes);
+  ASSERT_TRUE(list);
+  EXPECT_EQ(list->Count(), 0);
+  list->SetVar("x", IntConst(5));
+  ASSERT_TRUE(list->FindVar("X"));
+  EXPECT_EQ(list->FindVar("X")->AsInteger(), 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, ListlessVariableList,
+    ::testing::Values(
+        ListlessCase{"UserDefinedType",
+                     [](base::testing::StreamBytes& s) {
+                       s.Text("ListType", "UserDefine").Integer("ListCount", 1);
+                       s.Texts("Strings", {"X"}).EndFields().EndRecord();
+                     }},
+        ListlessCase{"UserDefinedTypeWithoutStrings",
+                     [](base::testing::StreamBytes& s) {
+                       s.Text("ListType", "UserDefine").EndFields().EndRecord();
+                     }},
+        ListlessCase{"NoStrings", [](base::testing::StreamBytes& s) { s.EndFields().EndRecord(); }},
+        ListlessCase{"ObjectWithoutStrings",
+                     [](base::testing::StreamBytes& s) {
+                       s.Integer("ListCount", 1).EndFields();
+                       s.Record("TExpression", "Object_0").Integer("DataType", 0);
+                       s.EndFields().EndRecord().EndRecord();
+                     }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace expr::testing
