@@ -78,9 +78,12 @@ TVarList::TVarList() : FSerial(g_NextSerial++) {
 TVarList::~TVarList() {
   if (ExpTranslator() && ExpTranslator()->Variables() == this)
     ExpTranslator()->SetVariables(FParent);
-  for (const TVarList* list : g_LiveLists)
-    if (list->FParent == this)
-      const_cast<TVarList*>(list)->FParent = nullptr;
+  // Only the list's own children are visited: a stream may hold a great many lists, and
+  // freeing each must not cost a walk over all the others.
+  for (TVarList* child : FChildren)
+    child->FParent = nullptr;
+  if (FParent)
+    std::erase(FParent->FChildren, this);
   g_LiveLists.erase(this);
   ++FGeneration;
   // The expressions may be under evaluation right now: they leave through Retire.
@@ -129,7 +132,11 @@ void TVarList::SetParent(TVarList* parent) {
   for (const TVarList* p = parent; p; p = p->FParent)
     if (p == this)
       throw base::EInvalidOperation("A variable list cannot be its own ancestor");
+  if (FParent)
+    std::erase(FParent->FChildren, this);
   FParent = parent;
+  if (FParent)
+    FParent->FChildren.push_back(this);
   ++FGeneration;
 }
 

@@ -56,6 +56,8 @@ class TVarList : public base::TStoredStrList {
   static inline std::uint64_t FGeneration = 1;
 
   TVarList* FParent = nullptr;
+  // The lists whose parent this one is, which forget it when it goes.
+  std::vector<TVarList*> FChildren;
   bool FInherit = false;
   std::uint64_t FSerial;
 };

@@ -195,6 +195,13 @@ TEST(VarListTest, ParentChainCannotBecomeACycle) {
     d.reset();
     EXPECT_EQ(b.Parent(), nullptr) << "a freed parent is forgotten";
   }
+  TVarList f;
+  {
+    TVarList e;
+    b.SetParent(&e);
+    b.SetParent(&f);
+  }
+  EXPECT_EQ(b.Parent(), &f) << "a former parent's end leaves the list alone";
 }
 
 }  // namespace
