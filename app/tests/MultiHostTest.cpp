@@ -235,6 +235,12 @@ TEST_F(AgentLan, NimbrelctlBringsTheServersLineUpAndDownAndEveryCopyFollows) {
 
 // --- a hostile host beside a server and a client --------------------------------------
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 class HostileLan : public AgentLan {
  protected:
   void StartServerAndClient() {
@@ -264,8 +270,12 @@ class HostileLan : public AgentLan {
       ASSERT_EQ(::waitpid(running_[i], &status, WNOHANG), 0) << "copy " << i << " died " << when;
       std::istringstream lines(ReadFileText("/proc/" + std::to_string(running_[i]) + "/status"));
       for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("VmHWM:", 0) == 0)
-          EXPECT_LT(std::stol(line.substr(6)), 300L * 1024) << "kB, copy " << i << " " << when;
+        if (line.rfind("VmHWM:", 0) != 0)
+          continue;
+        const long peakKb = std::stol(line.substr(6));
+        std::cout << "copy " << i << " peak " << peakKb / 1024 << " MiB " << when << "\n";
+        if (!kAddressSanitizer)  // its shadow and quarantine of freed blocks are no leak
+          EXPECT_LT(peakKb, 300L * 1024) << "kB, copy " << i << " " << when;
       }
     }
   }
