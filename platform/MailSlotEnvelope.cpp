@@ -63,4 +63,10 @@ bool SameSlotName(std::string_view a, std::string_view b) {
   return std::ranges::equal(a, b, [](char x, char y) { return AsciiUpper(x) == AsciiUpper(y); });
 }
 
+std::string SlotNameKey(std::string_view name) {
+  std::string key(name);
+  std::ranges::transform(key, key.begin(), AsciiUpper);
+  return key;
+}
+
 }  // namespace platform

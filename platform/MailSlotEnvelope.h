@@ -42,4 +42,8 @@ std::optional<MailSlotEnvelope> UnwrapMailSlotDatagram(std::string_view payload)
 // letter case.
 bool SameSlotName(std::string_view a, std::string_view b);
 
+// The name with ASCII letters upper-cased: names SameSlotName calls the same have one key
+// (for maps and hashes of names).
+std::string SlotNameKey(std::string_view name);
+
 }  // namespace platform

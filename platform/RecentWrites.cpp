@@ -2,13 +2,12 @@
 
 #include <algorithm>
 
+#include "platform/MailSlotEnvelope.h"
+
 namespace platform {
 
 bool RecentWrites::FirstSight(std::string_view computer, std::uint64_t writeId) {
-  std::string key(computer);
-  for (char& ch : key)
-    if (ch >= 'a' && ch <= 'z')
-      ch = static_cast<char>(ch - 'a' + 'A');
+  std::string key = SlotNameKey(computer);
   auto found = index_.find(key);
   if (found == index_.end()) {
     if (order_.size() == kComputers) {

@@ -37,14 +37,6 @@ constexpr std::size_t kMaxPayload = 65507;
 // caps this at net.core.rmem_max (4 MiB on Debian 12).
 constexpr int kReceiveBuffer = 4 << 20;
 
-std::string AsciiUpper(std::string_view text) {
-  std::string out(text);
-  for (char& ch : out)
-    if (ch >= 'a' && ch <= 'z')
-      ch = static_cast<char>(ch - 'a' + 'A');
-  return out;
-}
-
 class UniqueFd {
  public:
   UniqueFd() = default;
@@ -103,11 +95,11 @@ class AddressBook {
     if (computer.empty())
       return;
     std::lock_guard lock(mutex_);
-    addresses_[AsciiUpper(computer)] = address;
+    addresses_[SlotNameKey(computer)] = address;
   }
   std::optional<in_addr> Find(std::string_view computer) const {
     std::lock_guard lock(mutex_);
-    auto it = addresses_.find(AsciiUpper(computer));
+    auto it = addresses_.find(SlotNameKey(computer));
     if (it == addresses_.end())
       return std::nullopt;
     return it->second;
@@ -280,7 +272,7 @@ class UdpMailSlots final : public MailSlots {
 }  // namespace
 
 std::optional<BusScope> ParseBusScope(std::string_view text) {
-  const std::string upper = AsciiUpper(text);
+  const std::string upper = SlotNameKey(text);
   if (upper == "LOOPBACK")
     return BusScope::Loopback;
   if (upper == "LAN")
@@ -311,7 +303,7 @@ BusScope ReadBusScope(const std::string& settingsFile) {
 
 std::uint16_t MailSlotPort(std::string_view mailbox) {
   std::uint32_t hash = 2166136261u;
-  for (char ch : AsciiUpper(mailbox)) {
+  for (char ch : SlotNameKey(mailbox)) {
     hash ^= static_cast<unsigned char>(ch);
     hash *= 16777619u;
   }
