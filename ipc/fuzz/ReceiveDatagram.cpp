@@ -19,17 +19,10 @@
 #include "ipc/MailSlotNotify.h"
 #include "ipc/OrvCompressor.h"
 #include "ipc/Units.h"
+#include "ipc/tests/BusTestSupport.h"
 #include "platform/MailSlotEnvelope.h"
 
 namespace {
-
-// No sockets: the fuzzer hands the datagrams over itself.
-class NoMailSlots : public platform::MailSlots {
- public:
-  std::unique_ptr<platform::MailSlotReader> Create(const std::string&) override { return nullptr; }
-  bool Write(const std::string&, const std::string&, std::string_view) override { return false; }
-  platform::BusScope Scope() const override { return platform::BusScope::Loopback; }
-};
 
 // Reads every field, and writes the attached object again as an answer forwarding it
 // (IPC_Send with IPC_OBJ) would: what the reader builds must survive the writer.
@@ -53,7 +46,7 @@ ipc::TMailSlotNotify& Notifier() {
   static ReadingHandler handler;
   // Its constructor installs the answer list, whose step decodes each packet's object.
   static ipc::TMailSlotNotify* notifier = [] {
-    auto* made = new ipc::TMailSlotNotify(std::make_shared<NoMailSlots>());
+    auto* made = new ipc::TMailSlotNotify(std::make_shared<ipc::testing::NoMailSlots>());
     made->AddHandler(ipc::TNotifyPacketEvent::Of<&ReadingHandler::Handle>(handler));
     return made;
   }();

@@ -51,6 +51,15 @@ inline std::string FreeMailBox(const std::string& stem) {
   }
 }
 
+// Mailslots without sockets, for a notifier that is handed its datagrams directly
+// (ReceiveDatagram): it never listens and its writes go nowhere.
+class NoMailSlots : public platform::MailSlots {
+ public:
+  std::unique_ptr<platform::MailSlotReader> Create(const std::string&) override { return nullptr; }
+  bool Write(const std::string&, const std::string&, std::string_view) override { return false; }
+  platform::BusScope Scope() const override { return platform::BusScope::Loopback; }
+};
+
 // Threads of this process, to see how many listeners run.
 inline int ThreadCount() {
   int count = 0;

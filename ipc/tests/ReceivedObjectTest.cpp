@@ -20,14 +20,6 @@ namespace {
 
 using base::testing::StreamBytes;
 
-// No sockets: the tests hand the datagrams to the notifier themselves.
-class NoMailSlots : public platform::MailSlots {
- public:
-  std::unique_ptr<platform::MailSlotReader> Create(const std::string&) override { return nullptr; }
-  bool Write(const std::string&, const std::string&, std::string_view) override { return false; }
-  platform::BusScope Scope() const override { return platform::BusScope::Loopback; }
-};
-
 // A packet as a sender makes it, its OBJ holding the object stream as SetObj would.
 std::string DatagramWithObject(const std::string& objectStream) {
   TNotifyPacket packet;
@@ -44,7 +36,7 @@ class ReceivedObjects : public ::testing::Test {
  protected:
   void SetUp() override {
     StartUnits();
-    notifier_ = std::make_unique<TMailSlotNotify>(std::make_shared<NoMailSlots>());
+    notifier_ = std::make_unique<TMailSlotNotify>(std::make_shared<testing::NoMailSlots>());
     notifier_->AddHandler(TNotifyPacketEvent::Of<&testing::Recorder::Handle<>>(recorder_));
   }
   void TearDown() override {
