@@ -347,9 +347,9 @@ void TAgentMainform::TakeDialEvents() {
     // announcement on its own thread, in the order the events came.
     QMetaObject::invokeMethod(
         this,
-        [this, code, text] {
+        [this, bus, code, text] {
           if (IsServer())
-            Apply({code, "*", env_.Bus->ComputerName(), text});
+            Apply({code, "*", bus->ComputerName(), text});
         },
         Qt::QueuedConnection);
   });
