@@ -14,4 +14,10 @@ inline constexpr int32_t NM_DISCONNECTED = 4137;   // the line is down
 inline constexpr int32_t NM_STATUS = 4138;         // connection state text while dialling
 inline constexpr int32_t NM_ERROR = 4148;          // error text
 
+// Added later; copies that do not know them ignore them, so the codes above keep their
+// meaning and payload. A copy that starts asks every copy; only a server answers, and
+// only the asker (ipc/LineReport.h).
+inline constexpr int32_t NM_QUERYLINE = 4160;   // what is the line doing? text: the asker
+inline constexpr int32_t NM_LINEREPORT = 4161;  // the server's answer; text: a line report
+
 }  // namespace ipc
