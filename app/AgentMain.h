@@ -1,18 +1,16 @@
-// Unit AgentMain: the agent's main window and session controller. Every copy on the LAN
-// runs this window as server (dials and hangs up the line) or client (only asks); each
-// changes its display only when a notification arrives, so all copies show the line as
-// the server announces it.
+// Unit AgentMain: the agent's main window. It renders the view of its session
+// (agent/AgentSession.h), which runs the protocol between copies, and forwards the user's
+// clicks and options to it.
 #pragma once
 
 #include <QString>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 
-#include "app/AgentBus.h"
-#include "app/core/UsageLog.h"
+#include "agent/AgentBus.h"
+#include "agent/AgentSession.h"
 #include "base/DateTime.h"
 #include "platform/ras/Ras.h"
 #include "ui/Forms.h"
@@ -41,12 +39,15 @@ class TTrayBar;
 
 namespace app {
 
+using agent::TAgentBus;
+using agent::TAgentPacket;
+
 // What a window depends on outside itself.
 struct TAgentEnvironment {
   TAgentBus* Bus = nullptr;  // not owned; outlives the window
   std::function<base::TDateTime()> Clock = base::Now;
-  std::string SettingsFile;  // empty: core::SettingsFileName()
-  std::string LogDir;        // ending with "/"; empty: core::LogDirectory()
+  std::string SettingsFile;  // empty: agent::SettingsFileName()
+  std::string LogDir;        // ending with "/"; empty: agent::LogDirectory()
 };
 
 class TAgentMainform : public ui::TForm {
@@ -60,25 +61,17 @@ class TAgentMainform : public ui::TForm {
 
   bool IsServer() const;
 
-  // The bus handler: every notification of this copy. A server takes no line state from
-  // the bus: it shows its own line as it announces it (Announce), and only warns once
-  // when another computer announces a line.
-  void HandleNotify(const TAgentPacket& packet);
-  // The server's answers to a connect and a disconnect request.
-  void DialEntry(const TAgentPacket& packet);
-  void HangUpEntry(const TAgentPacket& packet);
-  void ShowConnected(const std::string& caller);
-  void ShowDisconnected();
+  agent::TAgentSession& Session() { return session_; }
 
   void LoadSettings();
   // Raises base::EIniFileException when the file cannot be written.
   void SaveSettings();
 
   std::string LogFileName(base::TDateTime date) const;
-  void WriteSessionLog();
-  void LoadMonthLog(base::TDateTime date);
   void LoadLogFile(const std::string& path);
-  std::int64_t TotalSeconds() const;
+
+  // Brings the window forward, as a second start of the program asks.
+  void ShowForeground();
 
   // Event handlers.
   void FormCreate();
@@ -93,9 +86,9 @@ class TAgentMainform : public ui::TForm {
   void ActConnectExecute();
   void ActDisConnectExecute();
 
-  platform::ras::HRASCONN Connection() const { return FConnection; }
-  bool SessionUp() const { return FSessionUp; }
-  base::TDateTime StartTime() const { return FStartTime; }
+  platform::ras::HRASCONN Connection() const { return session_.Connection(); }
+  bool SessionUp() const { return session_.SessionUp(); }
+  base::TDateTime StartTime() const { return session_.StartTime(); }
 
   // Controls, named as the language files address them.
   ui::TGradientPanel* GradientPanel1 = nullptr;
@@ -152,39 +145,22 @@ class TAgentMainform : public ui::TForm {
   void mousePressEvent(QMouseEvent* event) override;
 
  private:
-  // Acts on a notification as it reaches this copy: requests on a server, line states
-  // on the display.
-  void Apply(const TAgentPacket& packet);
-  // Sends a line state from the server, and shows it here at once when it is meant for
-  // this copy too.
-  void Announce(int32_t code, const std::string& receiver, const std::string& text);
-  // Tells the user, once, that some other computer announces line states.
-  void WarnOfOtherAnnouncer(const std::string& computer);
   // Creates the controls and components with their design-time properties.
   void CreateComponents();
-  void SetDialer(const std::string& caller);
-  std::string DialerText() const;
+  // Hands the Options page's choices to the session.
+  void PushOptions();
+  void Render(const agent::TSessionView& view);
+  void RenderRows(const agent::TSessionView& view);
   // The first day of the billing month chosen in edtDay.
   int StartDay() const;
-  void ShowTotal();
-  // Makes this window the receiver of the line service's dial events.
-  void TakeDialEvents();
 
   TAgentEnvironment env_;
   std::string settingsFile_;
-  std::string logDir_;
-
-  base::TDateTime FStartTime = 0;
-  platform::ras::HRASCONN FConnection = 0;
-  bool FSessionUp = false;
+  agent::TAgentSession session_;
   bool destroyed_ = false;
-  bool ownsDialEvents_ = false;
-  bool warnedOfOtherAnnouncer_ = false;
-
-  // lblDialer's text for the dial notifier, which runs on the line service's thread
-  // and must not read the label itself.
-  mutable std::mutex dialerMutex_;
-  std::string dialerText_;
+  // What the controls show, so a render touches only what changed.
+  agent::TSessionView shown_;
+  bool rendered_ = false;
 };
 
 }  // namespace app

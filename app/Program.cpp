@@ -5,7 +5,7 @@
 
 #include "app/AgentMain.h"
 #include "app/Application.h"
-#include "app/NotifierBus.h"
+#include "agent/NotifierBus.h"
 #include "app/Units.h"
 
 namespace app {
@@ -15,7 +15,7 @@ int RunProgram(int argc, char** argv, const std::function<void(TAgentMainform&)>
   int exitCode = 0;
   {
     TAgentApplication application(argc, argv);
-    TNotifierBus bus;
+    agent::TNotifierBus bus;
     try {
       TAgentEnvironment environment;
       environment.Bus = &bus;

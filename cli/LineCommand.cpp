@@ -2,8 +2,8 @@
 #include <deque>
 #include <mutex>
 
-#include "app/core/RasError.h"
-#include "app/core/RasHelpers.h"
+#include "agent/RasError.h"
+#include "agent/RasHelpers.h"
 #include "cli/Arguments.h"
 #include "cli/Nimbrelctl.h"
 #include "platform/ras/PhoneBook.h"
@@ -25,8 +25,8 @@ constexpr const char* kLineUsage =
     "  dial     dials ENTRY, printing each state as it is reached; exit 0 once connected\n"
     "  hangup   hangs ENTRY's line up; exit 1 when it has none\n"
     "  --phonebook FILE   use FILE instead of the default phone book\n";
-using app::core::DialEvent;
-using app::core::DialEventKind;
+using agent::DialEvent;
+using agent::DialEventKind;
 
 bool IsConnected(ras::HRASCONN handle) {
   ras::RASCONNSTATUSA status{};
@@ -58,12 +58,12 @@ ras::DWORD AllEntryNames(std::vector<std::string>& names) {
 int List(std::ostream& out, std::ostream& err) {
   std::vector<std::string> names;
   if (const ras::DWORD error = AllEntryNames(names); error != ras::ERROR_SUCCESS) {
-    err << app::core::RasErrorText(error) << "\n";
+    err << agent::RasErrorText(error) << "\n";
     return kExitFailed;
   }
   for (const auto& name : names) {
     out << name;
-    if (IsConnected(app::core::FindConnection(name)))
+    if (IsConnected(agent::FindConnection(name)))
       out << "\tconnected";
     out << "\n";
   }
@@ -75,7 +75,7 @@ int List(std::ostream& out, std::ostream& err) {
 class DialEvents {
  public:
   DialEvents() {
-    app::core::SetDialEventSink([this](const DialEvent& event) {
+    agent::SetDialEventSink([this](const DialEvent& event) {
       {
         std::lock_guard lock(mutex_);
         events_.push_back(event);
@@ -83,7 +83,7 @@ class DialEvents {
       arrived_.notify_one();
     });
   }
-  ~DialEvents() { app::core::SetDialEventSink(nullptr); }
+  ~DialEvents() { agent::SetDialEventSink(nullptr); }
   DialEvents(const DialEvents&) = delete;
   DialEvents& operator=(const DialEvents&) = delete;
 
@@ -104,16 +104,16 @@ class DialEvents {
 int Dial(const std::string& entry, const std::string& user, const std::string& password,
          std::ostream& out, std::ostream& err) {
   // The agent's rule too: a line already up is not dialed again.
-  if (IsConnected(app::core::FindConnection(entry))) {
-    out << app::core::RasStateText(ras::RASCS_Connected, 0) << std::endl;
+  if (IsConnected(agent::FindConnection(entry))) {
+    out << agent::RasStateText(ras::RASCS_Connected, 0) << std::endl;
     return kExitDone;
   }
   DialEvents events;
   ras::HRASCONN handle = 0;
   const ras::DWORD error =
-      app::core::StartDial(app::core::BuildDialParams(entry, user, password), handle);
+      agent::StartDial(agent::BuildDialParams(entry, user, password), handle);
   if (error != ras::ERROR_SUCCESS) {
-    err << app::core::RasErrorText(error) << "\n";
+    err << agent::RasErrorText(error) << "\n";
     return kExitFailed;
   }
   for (;;) {
@@ -129,23 +129,23 @@ int Dial(const std::string& entry, const std::string& user, const std::string& p
       case DialEventKind::Error:
         err << (event.kind == DialEventKind::Error
                     ? event.text
-                    : app::core::RasErrorText(ras::ERROR_PORT_DISCONNECTED))
+                    : agent::RasErrorText(ras::ERROR_PORT_DISCONNECTED))
             << "\n";
         // A failed dial still holds the line; this process is the one to free it.
-        app::core::HangUpConnection(handle);
+        agent::HangUpConnection(handle);
         return kExitFailed;
     }
   }
 }
 
 int HangUp(const std::string& entry, std::ostream& err) {
-  const ras::HRASCONN handle = app::core::FindConnection(entry);
+  const ras::HRASCONN handle = agent::FindConnection(entry);
   if (handle == 0) {
     err << "nimbrelctl: " << entry << " has no active connection\n";
     return kExitFailed;
   }
-  if (const ras::DWORD error = app::core::HangUpConnection(handle); error != ras::ERROR_SUCCESS) {
-    err << app::core::RasErrorText(error) << "\n";
+  if (const ras::DWORD error = agent::HangUpConnection(handle); error != ras::ERROR_SUCCESS) {
+    err << agent::RasErrorText(error) << "\n";
     return kExitFailed;
   }
   return kExitDone;

@@ -12,6 +12,7 @@ namespace {
 
 constexpr std::string_view kVersion = "1";
 constexpr std::size_t kFieldCount = 5;
+constexpr char kSeparator = ';';
 
 constexpr std::array<std::pair<LineState, const char*>, 4> kStateWords{{
     {LineState::Down, "down"},
@@ -41,11 +42,11 @@ const char* LineStateWord(LineState state) {
 
 std::string EncodeLineReport(const TLineReport& report) {
   std::string text(kVersion);
-  text += '\t';
+  text += kSeparator;
   text += LineStateWord(report.State);
-  text += '\t' + std::to_string(report.ElapsedSeconds) + '\t';
+  text += kSeparator + std::to_string(report.ElapsedSeconds) + kSeparator;
   text += report.MonthTotalSeconds ? std::to_string(*report.MonthTotalSeconds) : "-";
-  text += '\t' + ShownText(report.Caller, kMaxComputerNameBytes);
+  text += kSeparator + ShownText(report.Caller, kMaxComputerNameBytes);
   return text;
 }
 
@@ -55,11 +56,11 @@ std::optional<TLineReport> ParseLineReport(std::string_view text) {
     return std::nullopt;
   std::vector<std::string_view> fields;
   while (fields.size() + 1 < kFieldCount) {
-    const auto tab = text.find('\t');
-    if (tab == std::string_view::npos)
+    const auto separator = text.find(kSeparator);
+    if (separator == std::string_view::npos)
       return std::nullopt;
-    fields.push_back(text.substr(0, tab));
-    text.remove_prefix(tab + 1);
+    fields.push_back(text.substr(0, separator));
+    text.remove_prefix(separator + 1);
   }
   fields.push_back(text);
   if (fields[0] != kVersion)

@@ -4,9 +4,10 @@
 // once instead of waiting for the next change.
 //
 // Text form: "1", state word, elapsed seconds, month total seconds (or "-" when the
-// sender keeps no log), caller; separated by tabs. The caller comes last and holds no tab
-// (received names are cleaned of control characters), so later versions can add fields
-// before it only by raising the version.
+// sender keeps no log), caller; separated by ";". Printable, so the text passes the
+// cleaning every received text gets. The caller comes last and may itself hold ";" (only
+// the first four separate), so later versions can add fields before it only by raising
+// the version.
 #pragma once
 
 #include <cstdint>

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/AgentMain.h"
-#include "app/InProcessBus.h"
+#include "agent/InProcessBus.h"
 #include "ui/LocalText.h"
 #include "base/DateTime.h"
 #include "base/Dialogs.h"
@@ -135,7 +135,7 @@ class AgentLanTest : public platform::ras::testing::LineFixture {
     return found;
   }
 
-  std::shared_ptr<TInProcessLan> lan_ = TInProcessLan::Create();
+  std::shared_ptr<agent::TInProcessLan> lan_ = agent::TInProcessLan::Create();
   base::TDateTime now_ = base::EncodeDateTime(2003, 12, 5, 10, 0, 0, 0);
   std::map<std::string, Copy> copies_;
   std::vector<TAgentPacket> packets_;

@@ -9,8 +9,8 @@
 
 #include "app/Application.h"
 #include "ui/LocalText.h"
-#include "app/core/AgentSettings.h"
-#include "app/core/UsageLog.h"
+#include "agent/AgentSettings.h"
+#include "agent/UsageLog.h"
 #include "app/tests/AgentTestSupport.h"
 #include "base/Exceptions.h"
 #include "base/IniFile.h"
@@ -71,8 +71,8 @@ TEST_F(WindowTest, ServerSettingsFillTheOptionsAndComeBackOnClose) {
   form.edtUsername->setText("bob");
   form.edtPassword->clear();
   Close("SERVER");
-  const core::TLoadedSettings saved =
-      core::LoadAgentSettings((Folder("SERVER") / "nimbrel.ini").string(), [](bool) { return 2; });
+  const agent::TLoadedSettings saved =
+      agent::LoadAgentSettings((Folder("SERVER") / "nimbrel.ini").string(), [](bool) { return 2; });
   EXPECT_EQ(saved.Settings.UserName, "bob");
   EXPECT_EQ(saved.Settings.Password, "");
   EXPECT_EQ(Settings("SERVER").ReadString("Configuration", "Password", "").size(), 12u);
@@ -206,8 +206,8 @@ TEST_F(WindowTest, LoadShowsAnotherLogAndLaterSessionsStillGoToTheCurrentMonth) 
   Settle();
   EXPECT_EQ(form.ListView1->ItemCount(), 3);
   EXPECT_EQ(Text(form.lblTotalTimes), "Total times: 0:30:5");
-  std::vector<core::TSessionRow> rows;
-  ASSERT_TRUE(core::ReadLogFile((Folder("SERVER") / "M200312.log").string(), rows));
+  std::vector<agent::TSessionRow> rows;
+  ASSERT_TRUE(agent::ReadLogFile((Folder("SERVER") / "M200312.log").string(), rows));
   EXPECT_EQ(rows.size(), 1u);
 }
 

@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/core/UsageLog.h"
+#include "agent/UsageLog.h"
 #include "base/tests/PersistenceTestSupport.h"
 #include "cipher/PasswordCipher.h"
 #include "ipc/NotifyCodes.h"
@@ -69,7 +69,8 @@ int Wait(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// The codes a copy logged as handled, in order, skipping those sent to one computer.
+// The codes a copy logged as handled, in order, skipping those sent to one computer and
+// the questions copies ask when they start, which depend on who started when.
 std::vector<std::string> BroadcastCodes(const std::string& log) {
   std::vector<std::string> codes;
   std::istringstream lines(log);
@@ -80,7 +81,8 @@ std::vector<std::string> BroadcastCodes(const std::string& log) {
     std::getline(fields, code, '\t');
     std::getline(fields, dispatcher, '\t');
     std::getline(fields, receiver, '\t');
-    if (tag.ends_with("notify") && (receiver.empty() || receiver == "*"))
+    if (tag.ends_with("notify") && (receiver.empty() || receiver == "*") &&
+        code != std::to_string(ipc::NM_QUERYLINE))
       codes.push_back(code);
   }
   return codes;
@@ -281,11 +283,11 @@ class HostileLan : public AgentLan {
   }
 
   // The server's log, as the Logs page reads it.
-  std::vector<app::core::TSessionRow> ServerLog() {
-    std::vector<app::core::TSessionRow> rows;
+  std::vector<agent::TSessionRow> ServerLog() {
+    std::vector<agent::TSessionRow> rows;
     for (const auto& entry : fs::directory_iterator(dir_.path() / "server"))
       if (entry.path().extension() == ".log")
-        app::core::ReadLogFile(entry.path().string(), rows);
+        agent::ReadLogFile(entry.path().string(), rows);
     return rows;
   }
 
@@ -346,13 +348,13 @@ TEST_F(HostileLan, CopiesSurviveEveryAttackAndKeepTheTrueLineAndAnHonestLog) {
 
   // The server logged the three sessions it ran, no forged one, under bounded one-line
   // callers, and their total is what they lasted.
-  const std::vector<app::core::TSessionRow> rows = ServerLog();
+  const std::vector<agent::TSessionRow> rows = ServerLog();
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0].Caller, "ctl");
   EXPECT_EQ(rows[1].Caller, "ctl");
   EXPECT_EQ(rows[2].Caller.rfind("evil", 0), 0u) << rows[2].Caller;
   EXPECT_LE(rows[2].Caller.size(), 63u);
-  EXPECT_LT(app::core::TotalSeconds(rows), 3600);
+  EXPECT_LT(agent::TotalSeconds(rows), 3600);
   // The client logs nothing.
   for (const auto& entry : fs::directory_iterator(dir_.path() / "pc1"))
     EXPECT_NE(entry.path().extension(), ".log");

@@ -2,8 +2,8 @@
 // test's own so that copies of the program elsewhere on this machine are not disturbed.
 #include <unistd.h>
 
-#include "app/NotifierBus.h"
-#include "app/core/UsageLog.h"
+#include "agent/NotifierBus.h"
+#include "agent/UsageLog.h"
 #include "app/tests/AgentTestSupport.h"
 #include "ipc/MailSlotNotify.h"
 #include "ipc/Notifier.h"
@@ -26,7 +26,7 @@ class NotifierBusTest : public testing::AgentLanTest {
 };
 
 TEST_F(NotifierBusTest, ServerDialsThroughItsOwnBroadcastAndHangsUp) {
-  TNotifierBus bus;
+  agent::TNotifierBus bus;
   TAgentEnvironment environment;
   environment.Bus = &bus;
   environment.Clock = [this] { return now_; };
@@ -46,14 +46,14 @@ TEST_F(NotifierBusTest, ServerDialsThroughItsOwnBroadcastAndHangsUp) {
   form.ActDisConnectExecute();
   ASSERT_TRUE(WaitUntil([&] { return !form.SessionUp(); }));
   EXPECT_EQ(testing::Text(form.lblStatus), "Off");
-  std::vector<core::TSessionRow> rows;
-  ASSERT_TRUE(core::ReadLogFile((Folder("SERVER") / "M200312.log").string(), rows));
+  std::vector<agent::TSessionRow> rows;
+  ASSERT_TRUE(agent::ReadLogFile((Folder("SERVER") / "M200312.log").string(), rows));
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].Duration, "0:1:1");
 }
 
 TEST_F(NotifierBusTest, ClosingTheWindowStopsListening) {
-  TNotifierBus bus;
+  agent::TNotifierBus bus;
   TAgentEnvironment environment;
   environment.Bus = &bus;
   environment.SettingsFile = (dir_ / "nimbrel.ini").string();

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <iostream>
 
-#include "app/core/AgentSettings.h"
+#include "agent/AgentSettings.h"
 #include "base/Exceptions.h"
 
 int main(int argc, char** argv) {
@@ -15,11 +15,11 @@ int main(int argc, char** argv) {
   const std::string file = argv[1];
   if (std::filesystem::exists(file))
     return 0;
-  app::core::TAgentSettings settings;
+  agent::TAgentSettings settings;
   settings.AsServer = true;
   settings.Entry = 0;
   try {
-    app::core::SaveAgentSettings(file, settings);
+    agent::SaveAgentSettings(file, settings);
   } catch (const base::Exception& error) {
     std::cerr << error.what() << "\n";
     return 1;

@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "app/AgentMain.h"
-#include "app/InProcessBus.h"
+#include "agent/InProcessBus.h"
 #include "app/Units.h"
 #include "cipher/PasswordCipher.h"
 #include "platform/ras/PhoneBook.h"

@@ -2,11 +2,11 @@
 
 #include <set>
 
-#include "app/core/RasError.h"
-#include "app/core/RasStateTexts.h"
+#include "agent/RasError.h"
+#include "agent/RasStateTexts.h"
 #include "platform/ras/RasErrors.h"
 
-namespace app::core {
+namespace agent {
 namespace {
 
 namespace ras = platform::ras;
@@ -98,4 +98,4 @@ TEST(RasStateStrings, UseExactlyTheIdentifiersOfTheStateRangesOnce) {
 }
 
 }  // namespace
-}  // namespace app::core
+}  // namespace agent

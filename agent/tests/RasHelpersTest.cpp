@@ -2,12 +2,12 @@
 
 #include <thread>
 
-#include "app/core/RasError.h"
-#include "app/core/RasHelpers.h"
+#include "agent/RasError.h"
+#include "agent/RasHelpers.h"
 #include "platform/ras/LineDriver.h"
 #include "platform/ras/tests/RasTestSupport.h"
 
-namespace app::core {
+namespace agent {
 namespace {
 
 namespace ras = platform::ras;
@@ -206,4 +206,4 @@ TEST_F(LineFixture, TheHangUpLoopGivesUpOnALineThatWillNotGo) {
 }
 
 }  // namespace
-}  // namespace app::core
+}  // namespace agent

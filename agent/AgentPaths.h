@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace app::core {
+namespace agent {
 
 // True when the executable's folder is writable, so the copy keeps its files there.
 bool IsPortableCopy();
@@ -17,4 +17,4 @@ std::string SettingsFileName();
 // The folder of the monthly logs, ending with "/".
 std::string LogDirectory();
 
-}  // namespace app::core
+}  // namespace agent

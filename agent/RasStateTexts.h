@@ -7,7 +7,7 @@
 
 #include "platform/ras/Ras.h"
 
-namespace app::core {
+namespace agent {
 
 struct RasStateString {
   platform::ras::RASCONNSTATE state;
@@ -22,4 +22,4 @@ std::span<const RasStateString> RasStateStrings();
 // active), in the system code page; empty when the table has none.
 std::string RasResourceText(unsigned id);
 
-}  // namespace app::core
+}  // namespace agent

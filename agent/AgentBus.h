@@ -1,6 +1,7 @@
-// What the agent window needs of the notification bus: its own handler, requests to every
-// copy, answers to one copy, and this copy's computer name. The window sees only this, so
-// the same window runs on the LAN bus and, in tests, beside other copies in one process.
+// What the agent's session needs of the notification bus: its own handler, requests to
+// every copy, answers to one copy, and this copy's computer name. The session sees only
+// this, so the same session runs on the LAN bus and, in tests, beside other copies in one
+// process.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +11,7 @@
 #include "ipc/NotifyCodes.h"
 #include "platform/MailSlotEnvelope.h"
 
-namespace app {
+namespace agent {
 
 // The agent's notification codes, as the bus defines them.
 using ipc::NM_CONNECT;
@@ -20,6 +21,8 @@ using ipc::NM_DISCONNECT;
 using ipc::NM_DISCONNECTED;
 using ipc::NM_DISCONNECTING;
 using ipc::NM_ERROR;
+using ipc::NM_LINEREPORT;
+using ipc::NM_QUERYLINE;
 using ipc::NM_STATUS;
 
 // The fields of a notification the agent reads.
@@ -28,6 +31,7 @@ struct TAgentPacket {
   std::string Receiver;    // "" or "*": every copy
   std::string Dispatcher;  // computer name of the sender
   std::string MSG;
+  bool operator==(const TAgentPacket&) const = default;
 };
 
 class TAgentBus {
@@ -44,6 +48,9 @@ class TAgentBus {
   virtual void Send(int32_t code, const std::string& receiver, const std::string& text) = 0;
   // The name packets from this copy carry as Dispatcher.
   virtual std::string ComputerName() const = 0;
+  // Whether packets reach this copy's handler. False when another process on this
+  // computer holds the bus: the copy can still send, but hears nothing, not even its own.
+  virtual bool Hears() const { return true; }
 
   // Whether a packet sent to receiver reaches this copy: every copy for "" and "*", else
   // the copies of the computer so named (ASCII letter case ignored).
@@ -52,4 +59,4 @@ class TAgentBus {
   }
 };
 
-}  // namespace app
+}  // namespace agent

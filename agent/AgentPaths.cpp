@@ -1,4 +1,4 @@
-#include "app/core/AgentPaths.h"
+#include "agent/AgentPaths.h"
 
 #include <unistd.h>
 
@@ -6,7 +6,7 @@
 
 #include "base/AppPaths.h"
 
-namespace app::core {
+namespace agent {
 
 namespace {
 
@@ -38,4 +38,4 @@ std::string LogDirectory() {
   return XdgFolder("XDG_DATA_HOME", ".local/share") + "/nimbrel/";
 }
 
-}  // namespace app::core
+}  // namespace agent

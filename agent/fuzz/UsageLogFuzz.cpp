@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/core/UsageLog.h"
+#include "agent/UsageLog.h"
 #include "base/Units.h"
 
 namespace {
@@ -34,27 +34,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   base::StartUnits();  // the program's date settings
   const std::string bytes(reinterpret_cast<const char*>(data), size);
 
-  const app::core::TSessionRow written{"2003.12.5 10:00:00", bytes, "1:2:5"};
-  std::string line = app::core::FormatSessionLine(written);
+  const agent::TSessionRow written{"2003.12.5 10:00:00", bytes, "1:2:5"};
+  std::string line = agent::FormatSessionLine(written);
   if (!line.ends_with("\r\n") || line.find_first_of("\r\n") != line.size() - 2)
     std::abort();
   line.resize(line.size() - 2);
-  const app::core::TSessionRow read = app::core::ParseSessionLine(line);
+  const agent::TSessionRow read = agent::ParseSessionLine(line);
   if (read.Date != written.Date || read.Duration != written.Duration ||
-      read.Caller.size() != bytes.size() || !app::core::IsSessionRow(read))
+      read.Caller.size() != bytes.size() || !agent::IsSessionRow(read))
     std::abort();
 
   std::ofstream(ScratchFile(), std::ios::binary | std::ios::trunc) << bytes;
-  const auto contents = app::core::ReadLog(ScratchFile());
+  const auto contents = agent::ReadLog(ScratchFile());
   if (!contents)
     std::abort();
-  for (const app::core::TSessionRow& row : contents->Rows) {
-    if (!app::core::IsSessionRow(row))
+  for (const agent::TSessionRow& row : contents->Rows) {
+    if (!agent::IsSessionRow(row))
       std::abort();
   }
-  const std::int64_t total = app::core::TotalSeconds(contents->Rows);
+  const std::int64_t total = agent::TotalSeconds(contents->Rows);
   if (total < 0 ||
-      total > static_cast<std::int64_t>(contents->Rows.size()) * app::core::kMaxSessionSeconds)
+      total > static_cast<std::int64_t>(contents->Rows.size()) * agent::kMaxSessionSeconds)
     std::abort();
   return 0;
 }

@@ -1,10 +1,11 @@
-#include "app/NotifierBus.h"
+#include "agent/NotifierBus.h"
 
 #include "base/AppPaths.h"
+#include "ipc/CustomNotify.h"
 #include "ipc/Notifier.h"
 #include "ipc/NotifyPacket.h"
 
-namespace app {
+namespace agent {
 
 TNotifierBus::~TNotifierBus() {
   SetHandler(nullptr);
@@ -36,8 +37,12 @@ void TNotifierBus::Send(int32_t code, const std::string& receiver, const std::st
   ipc::SendNotify(code, receiver, text);
 }
 
+bool TNotifierBus::Hears() const {
+  return handler_ && ipc::GlobalNotifier().Listening();
+}
+
 std::string TNotifierBus::ComputerName() const {
   return base::GetLocalComputerName();
 }
 
-}  // namespace app
+}  // namespace agent

@@ -1,15 +1,15 @@
-#include "app/core/RasHelpers.h"
+#include "agent/RasHelpers.h"
 
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
-#include "app/core/RasError.h"
+#include "agent/RasError.h"
 #include "platform/ras/PhoneBook.h"
 #include "platform/ras/RasErrors.h"
 #include "platform/ras/RasText.h"
 
-namespace app::core {
+namespace agent {
 
 namespace ras = platform::ras;
 
@@ -133,4 +133,4 @@ DWORD HangUpConnection(HRASCONN connection, const HangUpPolicy& policy) {
   }
 }
 
-}  // namespace app::core
+}  // namespace agent

@@ -1,8 +1,8 @@
-#include "app/core/AgentTexts.h"
+#include "agent/AgentTexts.h"
 
 #include "platform/user32/StringTable.h"
 
-namespace app::core {
+namespace agent {
 
 namespace {
 
@@ -20,6 +20,9 @@ constexpr platform::StringResource kTable[] = {
      "Another computer (%s) is announcing the state of a dial-up line on this LAN. Only one "
      "copy may run as server: that computer is a second server, or the announcements are "
      "forged. This server shows and logs its own line only."},
+    {kTextCannotHear,
+     "This copy cannot hear the LAN: another program on this computer (another copy of "
+     "Nimbrel, perhaps of another user or the system service) holds the bus."},
 };
 
 // Registered in the module this code is linked into, where the language component's
@@ -32,4 +35,4 @@ std::string AgentText(AgentTextId id) {
   return platform::LoadResString(id);
 }
 
-}  // namespace app::core
+}  // namespace agent

@@ -1,10 +1,10 @@
-#include "app/core/RasError.h"
+#include "agent/RasError.h"
 
-#include "app/core/RasStateTexts.h"
+#include "agent/RasStateTexts.h"
 #include "platform/ras/RasErrors.h"
 #include "platform/ras/RasText.h"
 
-namespace app::core {
+namespace agent {
 
 std::string RasErrorString(DWORD code) {
   char buffer[256];
@@ -31,4 +31,4 @@ std::string RasStateText(RASCONNSTATE state, DWORD error) {
   return "";
 }
 
-}  // namespace app::core
+}  // namespace agent

@@ -5,7 +5,7 @@
 
 #include "platform/ras/Ras.h"
 
-namespace app::core {
+namespace agent {
 
 using platform::ras::DWORD;
 using platform::ras::RASCONNSTATE;
@@ -23,4 +23,4 @@ std::string RasErrorText(DWORD code);
 // state the table does not know.
 std::string RasStateText(RASCONNSTATE state, DWORD error);
 
-}  // namespace app::core
+}  // namespace agent

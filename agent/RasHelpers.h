@@ -10,7 +10,7 @@
 
 #include "platform/ras/Ras.h"
 
-namespace app::core {
+namespace agent {
 
 using platform::ras::DWORD;
 using platform::ras::HRASCONN;
@@ -71,4 +71,4 @@ struct HangUpPolicy {
 // ERROR_SUCCESS then, or ERROR_TIMEOUT when it is still there after the limit.
 DWORD HangUpConnection(HRASCONN connection, const HangUpPolicy& policy = {});
 
-}  // namespace app::core
+}  // namespace agent

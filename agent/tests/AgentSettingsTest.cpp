@@ -1,4 +1,4 @@
-#include "app/core/AgentSettings.h"
+#include "agent/AgentSettings.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include "cipher/PasswordCipher.h"
 #include "platform/ras/tests/RasTestSupport.h"
 
-namespace app::core {
+namespace agent {
 namespace {
 
 using platform::ras::testing::TemporaryDirectory;
@@ -161,4 +161,4 @@ TEST_F(SettingsFileTest, UnwritableFileRaisesWithItsName) {
 }
 
 }  // namespace
-}  // namespace app::core
+}  // namespace agent

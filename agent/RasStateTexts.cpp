@@ -1,10 +1,10 @@
-#include "app/core/RasStateTexts.h"
+#include "agent/RasStateTexts.h"
 
 #include <vector>
 
 #include "platform/user32/StringTable.h"
 
-namespace app::core {
+namespace agent {
 
 namespace ras = platform::ras;
 
@@ -74,4 +74,4 @@ std::string RasResourceText(unsigned id) {
   return platform::LoadResString(id);
 }
 
-}  // namespace app::core
+}  // namespace agent

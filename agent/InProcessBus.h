@@ -1,6 +1,6 @@
 // A bus between copies of the agent inside one process, each under a computer name of
-// its own: packets are queued and delivered on the main thread through the Qt event
-// loop, in order, as the network bus delivers them. The tests run a server and its
+// its own: packets are queued and delivered on the main thread through the main-thread
+// hand-over (base::Queue), in order, as the network bus delivers them. The tests run a server and its
 // clients this way; a program without the network bus runs as a LAN of one.
 #pragma once
 
@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "app/AgentBus.h"
+#include "agent/AgentBus.h"
 
-namespace app {
+namespace agent {
 
 class TInProcessLan : public std::enable_shared_from_this<TInProcessLan> {
  public:
@@ -23,7 +23,7 @@ class TInProcessLan : public std::enable_shared_from_this<TInProcessLan> {
   std::unique_ptr<TAgentBus> Join(const std::string& computerName);
 
   // Delivers every packet queued so far (and those that handlers queue meanwhile).
-  // Main thread; the event loop calls it after each Post or Send.
+  // Main thread; the hand-over calls it after each Post or Send.
   void Deliver();
 
   // Packets queued and not yet delivered.
@@ -43,4 +43,4 @@ class TInProcessLan : public std::enable_shared_from_this<TInProcessLan> {
   std::function<void(const TAgentPacket&)> tap_;
 };
 
-}  // namespace app
+}  // namespace agent

@@ -1,4 +1,4 @@
-#include "app/core/UsageLog.h"
+#include "agent/UsageLog.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -13,7 +13,7 @@
 #include "platform/ras/tests/RasTestSupport.h"
 #include "platform/tests/FileText.h"
 
-namespace app::core {
+namespace agent {
 
 void PrintTo(const TSessionRow& row, std::ostream* os) {
   *os << '{' << ::testing::PrintToString(row.Date) << ", " << ::testing::PrintToString(row.Caller)
@@ -381,4 +381,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace app::core
+}  // namespace agent

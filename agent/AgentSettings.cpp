@@ -1,4 +1,4 @@
-#include "app/core/AgentSettings.h"
+#include "agent/AgentSettings.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -6,7 +6,7 @@
 #include "base/IniFile.h"
 #include "cipher/PasswordCipher.h"
 
-namespace app::core {
+namespace agent {
 
 namespace {
 
@@ -56,4 +56,4 @@ void SaveAgentSettings(const std::string& fileName, const TAgentSettings& settin
   ini.WriteInteger(kSettingsSection, "StartDay", settings.StartDay);
 }
 
-}  // namespace app::core
+}  // namespace agent

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-namespace app::core {
+namespace agent {
 
 inline constexpr const char* kSettingsSection = "Configuration";
 
@@ -42,4 +42,4 @@ TLoadedSettings LoadAgentSettings(const std::string& fileName,
 // not written.
 void SaveAgentSettings(const std::string& fileName, const TAgentSettings& settings);
 
-}  // namespace app::core
+}  // namespace agent

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace app::core {
+namespace agent {
 
 enum AgentTextId : unsigned {
   kTextConnecting = 65027,      // "Connecting"
@@ -17,9 +17,10 @@ enum AgentTextId : unsigned {
   kTextTotalTimes = 65034,      // "Total times"
   kTextCaption = 65035,         // "Nimbrel.ver 1.0"
   kTextOtherAnnouncer = 65036,  // "Another computer (%s) is announcing ..." (one %s)
+  kTextCannotHear = 65037,      // "This copy cannot hear the LAN ..."
 };
 
 // The current text of id (translated when a language is active), in the system code page.
 std::string AgentText(AgentTextId id);
 
-}  // namespace app::core
+}  // namespace agent

@@ -1,10 +1,10 @@
-#include "app/InProcessBus.h"
+#include "agent/InProcessBus.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
 #include <algorithm>
 
-namespace app {
+#include "base/Synchronize.h"
+
+namespace agent {
 
 class TInProcessLan::Node : public TAgentBus {
  public:
@@ -44,15 +44,10 @@ void TInProcessLan::Queue(TAgentPacket packet) {
     queue_.push_back(std::move(packet));
   }
   std::weak_ptr<TInProcessLan> lan = weak_from_this();
-  if (QCoreApplication* application = QCoreApplication::instance()) {
-    QMetaObject::invokeMethod(
-        application,
-        [lan] {
-          if (auto alive = lan.lock())
-            alive->Deliver();
-        },
-        Qt::QueuedConnection);
-  }
+  base::Queue([lan] {
+    if (auto alive = lan.lock())
+      alive->Deliver();
+  });
 }
 
 void TInProcessLan::Deliver() {
@@ -86,4 +81,4 @@ std::size_t TInProcessLan::Pending() const {
   return queue_.size();
 }
 
-}  // namespace app
+}  // namespace agent

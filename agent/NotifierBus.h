@@ -3,7 +3,7 @@
 // or every computer in the bus scope.
 #pragma once
 
-#include "app/AgentBus.h"
+#include "agent/AgentBus.h"
 #include "ipc/NotifyEvent.h"
 
 namespace ipc {
@@ -11,7 +11,7 @@ class TCustomNotify;
 class TNotifyPacket;
 }  // namespace ipc
 
-namespace app {
+namespace agent {
 
 class TNotifierBus : public TAgentBus {
  public:
@@ -27,6 +27,8 @@ class TNotifierBus : public TAgentBus {
   void Post(int32_t code, const std::string& text) override;
   void Send(int32_t code, const std::string& receiver, const std::string& text) override;
   std::string ComputerName() const override;
+  // False until a handler is set, and when another process holds this computer's mailbox.
+  bool Hears() const override;
 
  private:
   void HandleNotify(ipc::TCustomNotify& sender, ipc::TNotifyPacket& packet, bool& handled);
@@ -35,4 +37,4 @@ class TNotifierBus : public TAgentBus {
   Handler handler_;
 };
 
-}  // namespace app
+}  // namespace agent

@@ -17,7 +17,7 @@
 
 #include "base/DateTime.h"
 
-namespace app::core {
+namespace agent {
 
 struct TBillingMonth {
   int Year = 0;
@@ -96,4 +96,4 @@ bool AppendSessionLine(const std::string& path, const TSessionRow& row);
 // The summed durations of rows; a duration ParseDuration refuses counts 0.
 std::int64_t TotalSeconds(const std::vector<TSessionRow>& rows);
 
-}  // namespace app::core
+}  // namespace agent

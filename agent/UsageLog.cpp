@@ -1,4 +1,4 @@
-#include "app/core/UsageLog.h"
+#include "agent/UsageLog.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,7 +15,7 @@
 #include "base/FormatDateTime.h"
 #include "base/Tokens.h"
 
-namespace app::core {
+namespace agent {
 
 TBillingMonth BillingMonth(base::TDateTime date, int startDay) {
   const base::TDateParts parts = base::DecodeDate(date);
@@ -253,4 +253,4 @@ std::int64_t TotalSeconds(const std::vector<TSessionRow>& rows) {
   return total;
 }
 
-}  // namespace app::core
+}  // namespace agent

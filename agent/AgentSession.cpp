@@ -1,0 +1,400 @@
+#include "agent/AgentSession.h"
+
+#include "agent/AgentTexts.h"
+#include "agent/RasError.h"
+#include "base/Format.h"
+#include "base/FormatDateTime.h"
+#include "base/Synchronize.h"
+#include "ipc/ReceivedText.h"
+#include "platform/MailSlotEnvelope.h"
+
+namespace agent {
+
+namespace {
+
+// The notifications that tell what the line does; only the server sends them.
+bool IsLineState(int32_t code) {
+  switch (code) {
+    case NM_CONNECTING:
+    case NM_CONNECTED:
+    case NM_DISCONNECTING:
+    case NM_DISCONNECTED:
+    case NM_STATUS:
+    case NM_ERROR:
+    case NM_LINEREPORT:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The session whose dial the line service reports to; main thread only. The line
+// service has one sink per process, and tests run several sessions in one.
+TAgentSession* dialEventOwner = nullptr;
+
+}  // namespace
+
+TAgentSession::TAgentSession(TSessionEnvironment environment)
+    : env_(std::move(environment)), self_(std::make_shared<TAgentSession*>(this)) {
+  view_.Status = AgentText(kTextOff);
+  view_.Hint = AgentText(kTextNoConnect);
+}
+
+TAgentSession::~TAgentSession() {
+  Stop();
+  if (dialEventOwner == this) {
+    // Waits for a dial event in progress, which may still post through the bus.
+    SetDialEventSink(nullptr);
+    dialEventOwner = nullptr;
+  }
+}
+
+void TAgentSession::Start() {
+  hearing_ = true;
+  env_.Bus->SetHandler([this](const TAgentPacket& packet) { HandleNotify(packet); });
+  ShowDisconnected();
+  LoadMonthLog(env_.Clock());
+  if (!env_.Bus->Hears())
+    view_.Error = AgentText(kTextCannotHear);
+  Publish();
+  if (!env_.Bus->Hears())
+    return;
+  if (!IsServer()) {
+    env_.Bus->Post(NM_QUERYLINE, env_.Bus->ComputerName());
+    return;
+  }
+  if (!options_.Entry.empty()) {
+    if (const HRASCONN up = env_.Line.Find(options_.Entry); up != 0) {
+      // The line outlived the copy that ran it (or was dialed outside the program).
+      connection_ = up;
+      Announce(NM_CONNECTED, "*", env_.Bus->ComputerName());
+    }
+  }
+}
+
+void TAgentSession::Stop() {
+  if (!hearing_)
+    return;
+  hearing_ = false;
+  env_.Bus->SetHandler(nullptr);
+}
+
+void TAgentSession::SetOptions(TSessionOptions options) {
+  options_ = std::move(options);
+}
+
+void TAgentSession::SetChangeHandler(ChangeHandler handler) {
+  changed_ = std::move(handler);
+}
+
+int TAgentSession::AddObserver(PacketObserver observer) {
+  observers_.emplace(nextObserver_, std::move(observer));
+  return nextObserver_++;
+}
+
+void TAgentSession::RemoveObserver(int key) {
+  observers_.erase(key);
+}
+
+void TAgentSession::RequestConnect() {
+  env_.Bus->Post(NM_CONNECT, env_.Bus->ComputerName());
+}
+
+void TAgentSession::RequestDisconnect() {
+  env_.Bus->Post(NM_DISCONNECT, env_.Bus->ComputerName());
+}
+
+void TAgentSession::HandleNotify(const TAgentPacket& received) {
+  // Anyone on the LAN can send anything: names and texts are made fit to show and log.
+  const bool namesCaller = received.MsgId == NM_CONNECTING || received.MsgId == NM_CONNECTED;
+  const TAgentPacket packet{received.MsgId,
+                            ipc::ShownText(received.Receiver, ipc::kMaxComputerNameBytes),
+                            ipc::ShownText(received.Dispatcher, ipc::kMaxComputerNameBytes),
+                            ipc::ShownText(received.MSG, namesCaller ? ipc::kMaxComputerNameBytes
+                                                                     : ipc::kMaxShownTextBytes)};
+  // An observer may remove itself (or others) while it is told.
+  const std::map<int, PacketObserver> observers = observers_;
+  for (const auto& [key, observer] : observers) {
+    if (observers_.count(key))
+      observer(packet);
+  }
+  if (packet.MsgId == NM_QUERYLINE) {
+    // Not about the line itself: a copy's error stays on show.
+    if (IsServer())
+      AnswerQuery(packet);
+    return;
+  }
+  if (IsServer() && IsLineState(packet.MsgId)) {
+    // The server's own announcements were applied as they were sent; anyone else's would
+    // make it show, log or hang up a line it does not have.
+    if (!platform::SameSlotName(packet.Dispatcher, env_.Bus->ComputerName()))
+      WarnOfOtherAnnouncer(packet.Dispatcher);
+    return;
+  }
+  Apply(packet);
+}
+
+void TAgentSession::Apply(const TAgentPacket& packet) {
+  view_.Error.clear();
+  switch (packet.MsgId) {
+    case NM_CONNECT:
+      if (IsServer() && connection_ == 0)
+        DialEntry(packet);
+      break;
+    case NM_CONNECTING:
+      ShowConnecting(packet.MSG);
+      break;
+    case NM_CONNECTED:
+      ShowConnected(packet.MSG, env_.Clock());
+      break;
+    case NM_DISCONNECT:
+      if (IsServer() && connection_ != 0)
+        HangUpEntry(packet);
+      break;
+    case NM_DISCONNECTING:
+      lineState_ = ipc::LineState::Disconnecting;
+      view_.Status = AgentText(kTextDisconnecting);
+      view_.Icon = TrayIcon::Cycling;
+      break;
+    case NM_DISCONNECTED:
+      ShowDisconnected();
+      break;
+    case NM_STATUS:
+      view_.Status = packet.MSG;
+      break;
+    case NM_ERROR:
+      view_.Error = packet.MSG;
+      if (!view_.SessionUp)
+        lineState_ = ipc::LineState::Down;
+      break;
+    case NM_LINEREPORT:
+      ApplyReport(packet);
+      break;
+    default:
+      break;
+  }
+  Publish();
+}
+
+void TAgentSession::Announce(int32_t code, const std::string& receiver, const std::string& text) {
+  env_.Bus->Send(code, receiver, text);
+  if (IsServer() && env_.Bus->Reaches(receiver))
+    Apply({code, receiver, env_.Bus->ComputerName(), text});
+}
+
+void TAgentSession::WarnOfOtherAnnouncer(const std::string& computer) {
+  if (warnedOfOtherAnnouncer_ || !env_.Warn)
+    return;
+  warnedOfOtherAnnouncer_ = true;
+  // Not from inside the bus handler: a message box runs an event loop of its own.
+  std::weak_ptr<TAgentSession*> self = self_;
+  base::Queue([self, message = base::Format(AgentText(kTextOtherAnnouncer), {computer})] {
+    if (const auto alive = self.lock())
+      (*alive)->env_.Warn(message);
+  });
+}
+
+void TAgentSession::DialEntry(const TAgentPacket& packet) {
+  if (options_.Entry.empty()) {
+    Announce(NM_ERROR, packet.Dispatcher, AgentText(kTextBadParameters));
+    return;
+  }
+  connection_ = env_.Line.Find(options_.Entry);
+  if (connection_ != 0) {
+    // The line is up already, perhaps dialed outside the program: announce it as is.
+    const std::string caller = CallerText();
+    Announce(NM_CONNECTED, "*", caller.empty() ? env_.Bus->ComputerName() : caller);
+    return;
+  }
+  const auto params = BuildDialParams(options_.Entry, options_.UserName, options_.Password);
+  SetCaller(packet.Dispatcher);
+  TakeDialEvents();
+  const DWORD error = env_.Line.Dial(params, connection_);
+  if (error != 0) {
+    // A dial refused at once holds no line; keeping its handle would make the server
+    // ignore every later connect request until someone asked to disconnect.
+    if (connection_ != 0)
+      env_.Line.HangUp(connection_);
+    connection_ = 0;
+    Announce(NM_ERROR, packet.Dispatcher, RasErrorText(error));
+  } else {
+    Announce(NM_CONNECTING, packet.Dispatcher, packet.Dispatcher);
+  }
+}
+
+void TAgentSession::TakeDialEvents() {
+  if (dialEventOwner == this)
+    return;
+  TAgentBus* bus = env_.Bus;
+  std::weak_ptr<TAgentSession*> self = self_;
+  SetDialEventSink([this, bus, self](const DialEvent& event) {
+    int32_t code = NM_STATUS;
+    std::string text = event.text;
+    switch (event.kind) {
+      case DialEventKind::Error:
+        code = NM_ERROR;
+        break;
+      case DialEventKind::Connected:
+        code = NM_CONNECTED;
+        text = CallerText();
+        break;
+      case DialEventKind::Disconnected:
+        code = NM_DISCONNECTED;
+        text.clear();
+        break;
+      case DialEventKind::Status:
+        break;
+    }
+    bus->Post(code, text);
+    // The line service's thread must not touch the session: it applies its own
+    // announcement on the main thread, in the order the events came.
+    base::Queue([self, bus, code, text] {
+      const auto alive = self.lock();
+      if (alive && (*alive)->IsServer())
+        (*alive)->Apply({code, "*", bus->ComputerName(), text});
+    });
+  });
+  dialEventOwner = this;
+}
+
+void TAgentSession::HangUpEntry(const TAgentPacket& packet) {
+  if (connection_ != 0) {
+    Announce(NM_DISCONNECTING, packet.Dispatcher, "");
+    env_.Line.HangUp(connection_);
+    connection_ = 0;
+  }
+  Announce(NM_DISCONNECTED, "*", packet.MSG);
+}
+
+void TAgentSession::AnswerQuery(const TAgentPacket& packet) {
+  // Only the asker hears the answer; a query without a computer to answer is no query.
+  if (packet.Dispatcher.empty() || packet.Dispatcher == "*")
+    return;
+  env_.Bus->Send(NM_LINEREPORT, packet.Dispatcher, ipc::EncodeLineReport(Report()));
+}
+
+void TAgentSession::ApplyReport(const TAgentPacket& packet) {
+  const std::optional<ipc::TLineReport> report = ipc::ParseLineReport(packet.MSG);
+  if (!report)
+    return;
+  switch (report->State) {
+    case ipc::LineState::Up:
+      ShowConnected(report->Caller,
+                    env_.Clock() - static_cast<double>(report->ElapsedSeconds) / base::kSecsPerDay);
+      break;
+    case ipc::LineState::Connecting:
+      ShowConnecting(report->Caller);
+      break;
+    case ipc::LineState::Disconnecting:
+      Apply({NM_DISCONNECTING, packet.Receiver, packet.Dispatcher, ""});
+      break;
+    case ipc::LineState::Down:
+      ShowDisconnected();
+      break;
+  }
+}
+
+void TAgentSession::ShowConnecting(const std::string& caller) {
+  lineState_ = ipc::LineState::Connecting;
+  view_.Status = AgentText(kTextConnecting);
+  SetCaller(caller);
+  view_.Icon = TrayIcon::Cycling;
+}
+
+void TAgentSession::ShowConnected(const std::string& caller, base::TDateTime start) {
+  lineState_ = ipc::LineState::Up;
+  view_.Start = start;
+  view_.Status = AgentText(kTextOn);
+  SetCaller(caller);
+  view_.SessionUp = true;
+  view_.Icon = TrayIcon::On;
+  view_.Hint = AgentText(kTextConnectedBy) + " " + caller;
+}
+
+void TAgentSession::ShowDisconnected() {
+  if (IsServer() && view_.SessionUp)
+    WriteSessionLog();
+  lineState_ = ipc::LineState::Down;
+  view_.Status = AgentText(kTextOff);
+  view_.SessionUp = false;
+  connection_ = 0;
+  view_.Icon = TrayIcon::Off;
+  view_.Hint = AgentText(kTextNoConnect);
+}
+
+ipc::TLineReport TAgentSession::Report() const {
+  ipc::TLineReport report;
+  report.State = lineState_;
+  report.Caller = CallerText();
+  if (lineState_ == ipc::LineState::Up)
+    report.ElapsedSeconds = ElapsedSeconds(view_.Start, env_.Clock());
+  if (IsServer())
+    report.MonthTotalSeconds = MonthTotalSeconds();
+  return report;
+}
+
+std::string TAgentSession::RemainText() const {
+  return FormatDuration(ElapsedSeconds(view_.Start, env_.Clock()));
+}
+
+std::int64_t TAgentSession::MonthTotalSeconds() const {
+  const std::string file = LogFileName(env_.Clock());
+  if (file != monthFile_) {
+    const std::optional<TLogContents> log = ReadLog(file);
+    monthTotal_ = log ? TotalSeconds(log->Rows) : 0;
+    monthFile_ = file;
+  }
+  return monthTotal_;
+}
+
+std::string TAgentSession::LogFileName(base::TDateTime date) const {
+  return agent::LogFileName(env_.LogDir, date, options_.StartDay);
+}
+
+void TAgentSession::WriteSessionLog() {
+  const base::TDateTime now = env_.Clock();
+  TSessionRow row{base::DateTimeToStr(view_.Start), CallerText(),
+                  FormatDuration(ElapsedSeconds(view_.Start, now))};
+  AppendSessionLine(LogFileName(now), row);
+  // The month's total is read again when next asked for.
+  monthFile_.clear();
+  std::vector<TSessionRow> rows = view_.Rows;
+  rows.push_back(std::move(row));
+  SetRows(std::move(rows));
+}
+
+void TAgentSession::LoadMonthLog(base::TDateTime date) {
+  LoadLogFile(LogFileName(date));
+}
+
+bool TAgentSession::LoadLogFile(const std::string& path) {
+  std::vector<TSessionRow> rows;
+  if (!ReadLogFile(path, rows))
+    return false;
+  SetRows(std::move(rows));
+  Publish();
+  return true;
+}
+
+void TAgentSession::SetRows(std::vector<TSessionRow> rows) {
+  view_.TotalSeconds = TotalSeconds(rows);
+  view_.Rows = std::move(rows);
+}
+
+void TAgentSession::SetCaller(const std::string& caller) {
+  view_.Caller = caller;
+  std::lock_guard lock(callerMutex_);
+  callerText_ = caller;
+}
+
+std::string TAgentSession::CallerText() const {
+  std::lock_guard lock(callerMutex_);
+  return callerText_;
+}
+
+void TAgentSession::Publish() {
+  if (changed_)
+    changed_(view_);
+}
+
+}  // namespace agent
