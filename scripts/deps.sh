@@ -3,8 +3,10 @@
 # Usage: scripts/deps.sh [extra-package...]
 set -euo pipefail
 
+# systemd: its systemd-analyze, systemd-sysusers and systemd-tmpfiles check the service
+# files (a container has none of it running; the tools need no running systemd).
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          zlib1g-dev qt6-base-dev libssl-dev libmuparser-dev "$@")
+          zlib1g-dev qt6-base-dev libssl-dev libmuparser-dev systemd "$@")
 
 missing=()
 for p in "${packages[@]}"; do
