@@ -1,11 +1,19 @@
 #include "agent/NotifierBus.h"
 
+#include <stdlib.h>
+
 #include "base/AppPaths.h"
 #include "ipc/CustomNotify.h"
 #include "ipc/Notifier.h"
 #include "ipc/NotifyPacket.h"
+#include "platform/MailSlot.h"
 
 namespace agent {
+
+void UseBusScopeOf(const std::string& settingsFile) {
+  const platform::BusScope scope = platform::ReadBusScope(settingsFile);
+  ::setenv("NIMBREL_BUS", scope == platform::BusScope::Lan ? "lan" : "loopback", 1);
+}
 
 TNotifierBus::~TNotifierBus() {
   SetHandler(nullptr);

@@ -13,6 +13,12 @@ class TNotifyPacket;
 
 namespace agent {
 
+// Makes the process's notifier, once made, run in the bus scope of settingsFile (the
+// environment's NIMBREL_BUS still wins). Without this it reads the settings file beside
+// the executable, which an installed copy or the system service does not use. Call
+// before the notifier is made and before any thread that reads the environment starts.
+void UseBusScopeOf(const std::string& settingsFile);
+
 class TNotifierBus : public TAgentBus {
  public:
   TNotifierBus() = default;

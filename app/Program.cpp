@@ -2,25 +2,77 @@
 
 #include <QTimer>
 #include <exception>
+#include <iostream>
+#include <variant>
 
+#include "agent/AgentPaths.h"
+#include "agent/ControlChannel.h"
+#include "agent/HeadlessProgram.h"
+#include "agent/NotifierBus.h"
+#include "agent/ProgramOptions.h"
+#include "agent/SessionControl.h"
 #include "app/AgentMain.h"
 #include "app/Application.h"
-#include "agent/NotifierBus.h"
 #include "app/Units.h"
+#include "platform/ras/PhoneBook.h"
 
 namespace app {
 
-int RunProgram(int argc, char** argv, const std::function<void(TAgentMainform&)>& shown) {
+namespace {
+
+// A second start of the program by the same user: the running copy, when it has a
+// window, brings it forward and this start ends, as desktop programs do. A headless copy
+// cannot; this start then goes on, and its window says that it cannot hear the LAN.
+bool HandedOverToRunningCopy(const std::string& socket) {
+  std::optional<agent::TControlClient> running = agent::TControlClient::Connect(socket);
+  if (!running || !running->Send(agent::control::kRequestShow))
+    return false;
+  const std::optional<std::string> answer = running->ReadLine(agent::control::kRequestTimeout);
+  return answer && *answer == agent::control::kReplyShown;
+}
+
+int RunWindow(const agent::TProgramOptions& options, char* programName,
+              const std::function<void(TAgentMainform&)>& shown) {
+  const std::string socket =
+      options.ControlSocket.empty() ? agent::ControlSocketPath() : options.ControlSocket;
+  if (HandedOverToRunningCopy(socket)) {
+    std::cerr << "nimbrel: already running; its window was brought forward\n";
+    return 0;
+  }
+  if (!options.PhoneBook.empty())
+    platform::ras::SetPhoneBookPath(options.PhoneBook);
+  agent::UseBusScopeOf(options.SettingsFile.empty() ? agent::SettingsFileName()
+                                                    : options.SettingsFile);
+  // Qt sees only the arguments meant for it.
+  std::vector<char*> qtArguments{programName};
+  std::vector<std::string> kept = options.QtArguments;
+  for (std::string& argument : kept)
+    qtArguments.push_back(argument.data());
+  qtArguments.push_back(nullptr);
+  int qtCount = static_cast<int>(qtArguments.size()) - 1;
+
   StartUnits();
   int exitCode = 0;
   {
-    TAgentApplication application(argc, argv);
+    TAgentApplication application(qtCount, qtArguments.data());
     agent::TNotifierBus bus;
     try {
       TAgentEnvironment environment;
       environment.Bus = &bus;
+      environment.SettingsFile = options.SettingsFile;
+      environment.LogDir = options.LogDir;
       TAgentMainform form(std::move(environment));
       QObject::connect(&form, &TAgentMainform::Closed, &application, &QApplication::quit);
+      agent::TSessionControl control(form.Session(), [&form] {
+        form.ShowForeground();
+        return true;
+      });
+      std::string message;
+      if (control.Listen(socket,
+                         options.ControlGroup ? agent::TControlServer::Access::OwnerAndGroup
+                                              : agent::TControlServer::Access::Owner,
+                         message) == agent::TControlServer::OpenStatus::Failed)
+        std::cerr << "nimbrel: no local control: " << message << "\n";
       if (form.ShowMainForm())
         form.show();
       if (shown)
@@ -34,6 +86,29 @@ int RunProgram(int argc, char** argv, const std::function<void(TAgentMainform&)>
   }
   EndUnits();
   return exitCode;
+}
+
+}  // namespace
+
+int RunProgram(int argc, char** argv, const std::function<void(TAgentMainform&)>& shown) {
+  const agent::TProgramOptionsResult parsed =
+      agent::ParseProgramOptions(std::vector<std::string>(argv + 1, argv + argc));
+  if (const std::string* error = std::get_if<std::string>(&parsed)) {
+    std::cerr << "nimbrel: " << *error << "\nTry 'nimbrel --help'.\n";
+    return 2;
+  }
+  const agent::TProgramOptions& options = std::get<agent::TProgramOptions>(parsed);
+  if (options.Help) {
+    std::cout << agent::ProgramUsage();
+    return 0;
+  }
+  if (options.Version) {
+    std::cout << agent::ProgramVersion() << "\n";
+    return 0;
+  }
+  if (options.Headless)
+    return agent::RunHeadless(options, std::cerr);
+  return RunWindow(options, argv[0], shown);
 }
 
 }  // namespace app

@@ -10,6 +10,13 @@
 #include <unistd.h>
 
 namespace agent {
+
+// What a failed expectation shows of a packet.
+void PrintTo(const TAgentPacket& p, std::ostream* os) {
+  *os << "{" << p.MsgId << " to '" << p.Receiver << "' from '" << p.Dispatcher << "': '" << p.MSG
+      << "'}";
+}
+
 namespace {
 
 using platform::testing::ReadFileText;
@@ -413,11 +420,6 @@ struct ProtocolCase {
   friend void PrintTo(const ProtocolCase& c, std::ostream* os) { *os << c.name; }
 };
 
-void PrintTo(const TAgentPacket& p, std::ostream* os) {
-  *os << "{" << p.MsgId << " to '" << p.Receiver << "' from '" << p.Dispatcher << "': '" << p.MSG
-      << "'}";
-}
-
 constexpr HRASCONN kUp = 7;
 
 class ProtocolTest : public ::testing::TestWithParam<ProtocolCase> {
@@ -458,11 +460,13 @@ TEST_P(ProtocolTest, PacketInGivesPacketsOutAndTheView) {
   EXPECT_EQ(session.View().Caller, c.caller);
   EXPECT_EQ(session.View().Error, c.error);
   EXPECT_EQ(session.View().Icon, c.icon);
-  if (c.icon != TrayIcon::Cycling)
+  if (c.icon != TrayIcon::Cycling) {
     EXPECT_EQ(session.View().SessionUp, c.icon == TrayIcon::On);
+  }
   // A refused dial and a disconnect leave no line held.
-  if (c.dialError != 0 || c.in.MsgId == NM_DISCONNECT)
+  if (c.dialError != 0 || c.in.MsgId == NM_DISCONNECT) {
     EXPECT_EQ(session.Connection(), 0u);
+  }
 }
 
 const TAgentPacket kConnectedByPc1{NM_CONNECTED, "", "SERVER", "PC1"};

@@ -148,16 +148,21 @@ class AgentLan : public ::testing::Test {
 
   // The program in a folder of the host's own, so its settings, phone book and logs are
   // the host's.
-  void StartNimbrel(const std::string& host, const std::string& settings) {
+  // arguments: the program's own, e.g. {"--headless"}. Its process id.
+  pid_t StartNimbrel(const std::string& host, const std::string& settings,
+                     const std::vector<std::string>& arguments = {}) {
     const fs::path folder = dir_.path() / host;
     fs::create_directories(folder);
-    fs::copy_file(NIMBREL_PATH, folder / "nimbrel");
+    fs::copy_file(NIMBREL_PATH, folder / "nimbrel", fs::copy_options::skip_existing);
     std::ofstream(folder / "nimbrel.ini") << settings;
     std::ofstream(folder / "rasphone.pbk")
         << "[Simulated Line]\nDriver=simulated-modem\nPhoneNumber=555-0100\nDelay=20\n";
-    const pid_t pid = RunOn(host, {(folder / "nimbrel").string()}, folder / "nimbrel.out");
-    ASSERT_GT(pid, 0);
+    std::vector<std::string> command{(folder / "nimbrel").string()};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    const pid_t pid = RunOn(host, command, folder / "nimbrel.out");
+    EXPECT_GT(pid, 0);
     running_.push_back(pid);
+    return pid;
   }
 
   // Waits until the host's output holds text `times` times.
@@ -180,9 +185,33 @@ class AgentLan : public ::testing::Test {
 
   // nimbrelctl on the fourth host; its exit status and output.
   std::pair<int, std::string> Nimbrelctl(const std::string& command) {
-    const fs::path output = dir_.path() / ("ctl-" + command + std::to_string(++runs_) + ".out");
-    const pid_t pid = RunOn("ctl", {NIMBRELCTL_PATH, command, "--timeout", "30"}, output);
+    return NimbrelctlOn("ctl", {command, "--timeout", "30"});
+  }
+
+  // nimbrelctl on a host, as that host's user (whose copy, if one runs, it reaches through
+  // its local control socket); prefix runs before it (e.g. to drop privileges).
+  std::pair<int, std::string> NimbrelctlOn(const std::string& host,
+                                           const std::vector<std::string>& arguments,
+                                           const std::vector<std::string>& prefix = {}) {
+    const fs::path output = dir_.path() / ("ctl-" + host + std::to_string(++runs_) + ".out");
+    std::vector<std::string> command = prefix;
+    command.push_back(NIMBRELCTL_PATH);
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    const pid_t pid = RunOn(host, command, output);
     return {pid < 0 ? -1 : Wait(pid), ReadFileText(output)};
+  }
+
+  // Waits until the host's copy answers `nimbrelctl status` with the line up; its output.
+  std::string WaitUntilUpOn(const std::string& host) {
+    std::string output;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      int status = 0;
+      std::tie(status, output) = NimbrelctlOn(host, {"status"});
+      if (status == 0)
+        break;
+      std::this_thread::sleep_for(50ms);
+    }
+    return output;
   }
 
   static constexpr const char* kHosts[] = {"server", "pc1", "pc2", "ctl", "evil"};
@@ -233,6 +262,89 @@ TEST_F(AgentLan, NimbrelctlBringsTheServersLineUpAndDownAndEveryCopyFollows) {
     for (const auto& entry : fs::directory_iterator(dir_.path() / host))
       EXPECT_NE(entry.path().extension(), ".log") << host;
   }
+}
+
+// --- a headless server, late copies, local control --------------------------------------
+
+std::string ServerSettings() {
+  return "[Configuration]\nAsServer=1\nEntry=0\nUserName=\nPassword=" +
+         cipher::CipherPassword("", false) + "\nStartDay=1\n";
+}
+
+TEST_F(AgentLan, HeadlessServerServesTheLanAndItsOwnMachineAndLateCopiesSeeTheLine) {
+  pid_t server = StartNimbrel("server", ServerSettings(), {"--headless"});
+  ASSERT_TRUE(WaitForLog("server", "ready as server on server"))
+      << ReadFileText(dir_.path() / "server" / "nimbrel.out");
+
+  // From a third host over the bus, as before.
+  auto [status, output] = Nimbrelctl("connect");
+  ASSERT_EQ(status, 0) << output;
+  EXPECT_NE(output.find("connected\tctl\n"), std::string::npos) << output;
+
+  // A client that starts while the line is up shows it at once: its own local control
+  // answers what its window shows.
+  StartNimbrel("pc1", "[Configuration]\nAsServer=0\nEntry=-1\n");
+  ASSERT_TRUE(WaitForLog("pc1", "ready\tpc1"));
+  const auto started = std::chrono::steady_clock::now();
+  output = WaitUntilUpOn("pc1");
+  std::cout << "late client up after "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now() - started)
+                   .count()
+            << " ms\n";
+  EXPECT_NE(output.find("state\tup"), std::string::npos) << output;
+  EXPECT_NE(output.find("caller\tctl"), std::string::npos) << output;
+  EXPECT_NE(output.find("start\t"), std::string::npos) << output;
+  // nimbrelctl on the third host hears the same from the server, with the month's total.
+  std::tie(status, output) = Nimbrelctl("status");
+  EXPECT_EQ(status, 0) << output;
+  EXPECT_NE(output.find("state\tup"), std::string::npos) << output;
+  EXPECT_NE(output.find("caller\tctl"), std::string::npos) << output;
+  EXPECT_NE(output.find("month total"), std::string::npos) << output;
+
+  // On the server's own machine, through its local control socket.
+  std::tie(status, output) = NimbrelctlOn("server", {"status", "--json"});
+  EXPECT_EQ(status, 0) << output;
+  EXPECT_NE(output.find("\"caller\":\"ctl\""), std::string::npos) << output;
+  std::tie(status, output) = NimbrelctlOn("server", {"disconnect", "--timeout", "30"});
+  EXPECT_EQ(status, 0) << output;
+  std::tie(status, output) = NimbrelctlOn("server", {"status"});
+  EXPECT_EQ(status, 3) << output;
+  std::tie(status, output) = NimbrelctlOn("server", {"connect", "--timeout", "30"});
+  EXPECT_EQ(status, 0) << output;
+  // Another user there reaches neither the socket nor, held by the server, the bus.
+  const fs::path socket = dir_.path() / "server" / "run" / "nimbrel" / "control";
+  std::tie(status, output) =
+      NimbrelctlOn("server", {"status"},
+                   {"env", "NIMBREL_CONTROL_SOCKET=" + socket.string(), "setpriv", "--reuid=nobody",
+                    "--regid=nogroup", "--clear-groups"});
+  EXPECT_EQ(status, 1) << output;
+  EXPECT_EQ(output.find("state"), std::string::npos) << output;
+
+  // SIGTERM while connected: the server ends at once, leaves the line up and its settings
+  // as they were; a restarted server takes the line up and tells a late client.
+  const std::string settingsBefore = ReadFileText(dir_.path() / "server" / "nimbrel.ini");
+  const auto terminated = std::chrono::steady_clock::now();
+  ASSERT_EQ(::kill(server, SIGTERM), 0);
+  EXPECT_EQ(Wait(server), 0);
+  std::erase(running_, server);
+  std::cout << "headless server ended "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now() - terminated)
+                   .count()
+            << " ms after SIGTERM\n";
+  EXPECT_EQ(ReadFileText(dir_.path() / "server" / "nimbrel.ini"), settingsBefore);
+  fs::rename(dir_.path() / "server" / "nimbrel.out", dir_.path() / "server" / "first.out");
+  server = StartNimbrel("server", ServerSettings(), {"--headless"});
+  ASSERT_TRUE(WaitForLog("server", "ready as server on server"));
+  EXPECT_TRUE(WaitForLog("server", "nimbrel: connected by server"))
+      << ReadFileText(dir_.path() / "server" / "nimbrel.out");
+  StartNimbrel("pc2", "[Configuration]\nAsServer=0\nEntry=-1\n");
+  ASSERT_TRUE(WaitForLog("pc2", "ready\tpc2"));
+  output = WaitUntilUpOn("pc2");
+  EXPECT_NE(output.find("state\tup"), std::string::npos) << output;
+  std::tie(status, output) = Nimbrelctl("disconnect");
+  EXPECT_EQ(status, 0) << output;
 }
 
 // --- a hostile host beside a server and a client --------------------------------------

@@ -66,10 +66,10 @@ int main(int argc, char** argv) {
       << "Password=" << cipher::CipherPassword("secret", false) << "\nStartDay=21\n";
   std::ofstream(work / "client.ini") << "[Configuration]\nAsServer=0\nEntry=-1\nStartDay=21\n";
 
-  const auto lan = app::TInProcessLan::Create();
+  const auto lan = agent::TInProcessLan::Create();
   const auto serverBus = lan->Join("SERVER");
   const auto clientBus = lan->Join("DESK-7");
-  const auto environment = [&](app::TAgentBus& bus, const char* settings, const char* logs) {
+  const auto environment = [&](agent::TAgentBus& bus, const char* settings, const char* logs) {
     app::TAgentEnvironment result;
     result.Bus = &bus;
     result.SettingsFile = (work / settings).string();

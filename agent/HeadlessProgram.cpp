@@ -1,0 +1,170 @@
+#include "agent/HeadlessProgram.h"
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "agent/AgentPaths.h"
+#include "agent/AgentSession.h"
+#include "agent/AgentSettings.h"
+#include "agent/ControlChannel.h"
+#include "agent/NotifierBus.h"
+#include "agent/RasHelpers.h"
+#include "agent/SessionControl.h"
+#include "base/FormatDateTime.h"
+#include "base/Synchronize.h"
+#include "ipc/Units.h"
+#include "platform/ras/PhoneBook.h"
+
+namespace agent {
+
+namespace {
+
+// Takes SIGTERM and SIGINT on a thread of its own, so the main loop needs no timer to
+// notice them: the signal is handed over like any other event.
+class StopSignals {
+ public:
+  explicit StopSignals(std::function<void(int)> stop) {
+    sigemptyset(&signals_);
+    sigaddset(&signals_, SIGTERM);
+    sigaddset(&signals_, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &signals_, &previous_);
+    waiter_ = std::thread([this, stop = std::move(stop)] {
+      int signal = 0;
+      if (sigwait(&signals_, &signal) == 0 && !leaving_)
+        base::Queue([stop, signal] { stop(signal); });
+    });
+  }
+  ~StopSignals() {
+    leaving_ = true;
+    // Wakes the waiter when no signal came; a signal blocked in every thread stays with
+    // the thread it is sent to.
+    pthread_kill(waiter_.native_handle(), SIGTERM);
+    waiter_.join();
+    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+  }
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+
+ private:
+  sigset_t signals_{};
+  sigset_t previous_{};
+  std::atomic<bool> leaving_{false};
+  std::thread waiter_;
+};
+
+// Settings as the window would load them; the entry by its name in the phone book.
+TSessionOptions LoadOptions(const std::string& file, std::ostream& log) {
+  std::vector<std::string> entries;
+  const TLoadedSettings loaded = LoadAgentSettings(file, [&](bool asServer) {
+    if (asServer)
+      GetEntryNames(entries);
+    return static_cast<int>(entries.size());
+  });
+  const TAgentSettings& settings = loaded.Settings;
+  if (loaded.PasswordError) {
+    try {
+      std::rethrow_exception(loaded.PasswordError);
+    } catch (const std::exception& error) {
+      log << "nimbrel: " << file << ": the stored password cannot be read (" << error.what()
+          << "); dialing without it" << std::endl;
+    }
+  }
+  TSessionOptions options;
+  options.AsServer = settings.AsServer;
+  if (settings.Entry >= 0)
+    options.Entry = entries[static_cast<std::size_t>(settings.Entry)];
+  options.UserName = settings.UserName;
+  options.Password = settings.Password;
+  options.StartDay = settings.StartDay;
+  return options;
+}
+
+// One line per change of what a window would show.
+class ViewPrinter {
+ public:
+  explicit ViewPrinter(std::ostream& log) : log_(log) {}
+  void operator()(const TSessionView& view) {
+    if (view.SessionUp && (!shown_.SessionUp || view.Start != shown_.Start))
+      log_ << "nimbrel: connected by " << view.Caller << " since "
+           << base::DateTimeToStr(view.Start) << std::endl;
+    else if (view.Status != shown_.Status)
+      log_ << "nimbrel: " << view.Status << std::endl;
+    if (!view.Error.empty() && view.Error != shown_.Error)
+      log_ << "nimbrel: error: " << view.Error << std::endl;
+    shown_ = view;
+  }
+
+ private:
+  std::ostream& log_;
+  TSessionView shown_;
+};
+
+}  // namespace
+
+int RunHeadless(const TProgramOptions& options, std::ostream& log) {
+  std::atomic<int> stoppedBy{0};
+  StopSignals signals([&](int signal) { stoppedBy = signal; });
+  ipc::StartUnits();
+  int status = 0;
+  {
+    if (!options.PhoneBook.empty())
+      platform::ras::SetPhoneBookPath(options.PhoneBook);
+    const std::string settingsFile =
+        options.SettingsFile.empty() ? SettingsFileName() : options.SettingsFile;
+    UseBusScopeOf(settingsFile);
+    TNotifierBus bus;
+    TSessionEnvironment environment;
+    environment.Bus = &bus;
+    environment.LogDir = options.LogDir.empty() ? LogDirectory() : options.LogDir;
+    environment.Warn = [&log](const std::string& message) {
+      log << "nimbrel: " << message << std::endl;
+    };
+    TAgentSession session(std::move(environment));
+    session.SetOptions(LoadOptions(settingsFile, log));
+    session.SetChangeHandler(ViewPrinter(log));
+
+    TSessionControl control(session, nullptr);
+    const std::string socket =
+        options.ControlSocket.empty() ? ControlSocketPath() : options.ControlSocket;
+    std::string message;
+    switch (control.Listen(socket,
+                           options.ControlGroup ? TControlServer::Access::OwnerAndGroup
+                                                : TControlServer::Access::Owner,
+                           message)) {
+      case TControlServer::OpenStatus::Opened:
+        break;
+      case TControlServer::OpenStatus::InUse:
+        log << "nimbrel: another copy already runs here (it answers on " << socket << ")"
+            << std::endl;
+        status = 1;
+        break;
+      case TControlServer::OpenStatus::Failed:
+        log << "nimbrel: no local control: " << message << std::endl;
+        break;
+    }
+    if (status == 0) {
+      session.Start();
+      if (!bus.Hears()) {
+        log << "nimbrel: " << session.View().Error << std::endl;
+        status = 1;
+      } else {
+        log << "nimbrel: ready as " << (session.IsServer() ? "server" : "client") << " on "
+            << bus.ComputerName() << std::endl;
+        while (stoppedBy == 0)
+          base::CheckSynchronize(std::chrono::hours(1));
+        log << "nimbrel: " << (stoppedBy == SIGINT ? "interrupted" : "terminated")
+            << "; a line that is up stays up" << std::endl;
+      }
+      // The headless copy changes no setting, so the settings file is left as it is: an
+      // administrator's file is never rewritten behind their back.
+    }
+  }
+  ipc::EndUnits();
+  return status;
+}
+
+}  // namespace agent
