@@ -295,6 +295,12 @@ TEST_F(AgentLan, HeadlessServerServesTheLanAndItsOwnMachineAndLateCopiesSeeTheLi
   EXPECT_NE(output.find("state\tup"), std::string::npos) << output;
   EXPECT_NE(output.find("caller\tctl"), std::string::npos) << output;
   EXPECT_NE(output.find("start\t"), std::string::npos) << output;
+  // Starting the program again there hands over to the running window and ends.
+  const fs::path again = dir_.path() / "pc1" / "again.out";
+  const pid_t second = RunOn("pc1", {(dir_.path() / "pc1" / "nimbrel").string()}, again);
+  ASSERT_GT(second, 0);
+  EXPECT_EQ(Wait(second), 0);
+  EXPECT_NE(ReadFileText(again).find("already running"), std::string::npos) << ReadFileText(again);
   // nimbrelctl on the third host hears the same from the server, with the month's total.
   std::tie(status, output) = Nimbrelctl("status");
   EXPECT_EQ(status, 0) << output;
