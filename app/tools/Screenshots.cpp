@@ -14,12 +14,13 @@
 #include <iostream>
 #include <thread>
 
-#include "app/AgentMain.h"
 #include "agent/InProcessBus.h"
+#include "app/AgentMain.h"
 #include "app/Units.h"
 #include "cipher/PasswordCipher.h"
 #include "platform/ras/PhoneBook.h"
 #include "ui/ComCtrls.h"
+#include "ui/SynchronizeWakeUp.h"
 #include "ui/langfile/LocaleId.h"
 
 namespace {
@@ -54,6 +55,8 @@ int main(int argc, char** argv) {
   }
   app::StartUnits();
   QApplication application(argc, argv);
+  // The copies' packets and the dial's events reach the windows through the hand-over.
+  const ui::SynchronizeWakeUp wakeUp;
   const std::filesystem::path out = std::filesystem::absolute(argv[1]);
   const std::filesystem::path work = out / ".screenshots-work";
   std::filesystem::create_directories(work / "run");
