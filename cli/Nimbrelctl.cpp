@@ -24,6 +24,7 @@ constexpr std::array kCommands{
             "line list|dial ENTRY [USER [PASSWORD]]|hangup ENTRY [--phonebook FILE]"},
     Command{"connect", RunConnectCommand, "connect [--timeout SECONDS] [--mailbox NAME]"},
     Command{"disconnect", RunDisconnectCommand, "disconnect [--timeout SECONDS] [--mailbox NAME]"},
+    Command{"status", RunStatusCommand, "status [--json] [--timeout SECONDS] [--mailbox NAME]"},
     Command{"password", RunPasswordCommand, "password encipher|decipher TEXT"},
     Command{"packet", RunPacketCommand, "packet encode [OPTIONS] | packet decode HEX"},
     Command{"send", ipc::RunSendCommand, "send CODE [TEXT] [--to NAME] [--mailbox NAME]"},

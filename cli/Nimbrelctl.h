@@ -26,6 +26,9 @@ int RunPasswordCommand(const std::vector<std::string>& args, std::ostream& out, 
 int RunConnectCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int RunDisconnectCommand(const std::vector<std::string>& args, std::ostream& out,
                          std::ostream& err);
+// status [--json] [--timeout SECONDS] [--mailbox NAME]: exit 0 when the line is up, 3
+// when a copy answered and it is not
+int RunStatusCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 // packet encode [options] | packet decode HEX
 int RunPacketCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 // eval EXPRESSION...: each expression evaluated in turn with the whole function library

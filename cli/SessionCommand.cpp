@@ -1,11 +1,17 @@
 #include "cli/SessionCommand.h"
 
+#include <algorithm>
 #include <optional>
+#include <string_view>
+#include <utility>
 
+#include "agent/ControlChannel.h"
 #include "base/AppPaths.h"
 #include "base/Synchronize.h"
 #include "cli/Arguments.h"
+#include "cli/LocalCopy.h"
 #include "cli/Nimbrelctl.h"
+#include "ipc/LineReport.h"
 #include "ipc/MailSlotNotify.h"
 #include "ipc/NotifyCodes.h"
 #include "ipc/ReceivedText.h"
@@ -18,31 +24,29 @@ constexpr const char* kSessionUsage =
     "usage: nimbrelctl connect [--timeout SECONDS] [--mailbox NAME]\n"
     "       nimbrelctl disconnect [--timeout SECONDS] [--mailbox NAME]\n"
     "\n"
-    "  connect      asks the server to bring the line up and prints each state it\n"
-    "               announces; exit 0 once the line is up\n"
-    "  disconnect   asks the server to take the line down; exit 0 once it is down\n"
-    "  Exit 1 on an error announcement or when the timeout (default 60 s) passes. A server\n"
-    "  that already has the line up (or down) does not answer. Run it on a machine where\n"
-    "  Nimbrel is not running: only one copy per machine hears the bus.\n";
+    "  connect      asks for the line to come up and prints each state announced; exit 0\n"
+    "               once the line is up\n"
+    "  disconnect   asks for the line to go down; exit 0 once it is down\n"
+    "  Exit 1 on an error announcement or when the timeout (default 60 s) passes.\n"
+    "  Where Nimbrel runs on this machine, the request goes to that copy through its\n"
+    "  control socket; a line already up (or down) then prints connected (disconnected)\n"
+    "  at once. Elsewhere it goes on the bus (--mailbox), where a server whose line is\n"
+    "  already up (or down) does not answer.\n";
 
-// The word each state notification is printed with, or null for other codes.
-const char* StateWord(int32_t code) {
-  switch (code) {
-    case ipc::NM_CONNECTING:
-      return "connecting";
-    case ipc::NM_CONNECTED:
-      return "connected";
-    case ipc::NM_DISCONNECTING:
-      return "disconnecting";
-    case ipc::NM_DISCONNECTED:
-      return "disconnected";
-    case ipc::NM_STATUS:
-      return "status";
-    case ipc::NM_ERROR:
-      return "error";
-    default:
-      return nullptr;
-  }
+// Prints one state line as nimbrelctl always has; the result it settles, if any. The
+// text comes from anyone on the LAN: no control sequences reach the terminal.
+std::optional<int> PrintState(std::string_view word, std::string_view text, SessionRequest request,
+                              std::ostream& out) {
+  out << word;
+  if (!text.empty())
+    out << '\t' << ipc::ShownText(text, ipc::kMaxShownTextBytes);
+  out << std::endl;
+  if (word == agent::control::kReplyError)
+    return kExitFailed;
+  if (word == (request == SessionRequest::Connect ? agent::control::kReplyConnected
+                                                  : agent::control::kReplyDisconnected))
+    return kExitDone;
+  return std::nullopt;
 }
 
 struct Follower {
@@ -51,19 +55,10 @@ struct Follower {
   std::optional<int> result;
 
   void Handle(ipc::TCustomNotify&, ipc::TNotifyPacket& packet, bool&) {
-    const char* word = StateWord(packet.MsgId);
+    const char* word = agent::control::NotificationWord(packet.MsgId);
     if (!word || result)
       return;
-    *out << word;
-    // The text comes from anyone on the LAN: no control sequences reach the terminal.
-    if (!packet.MSG.empty())
-      *out << '\t' << ipc::ShownText(packet.MSG, ipc::kMaxShownTextBytes);
-    *out << std::endl;
-    if (packet.MsgId == ipc::NM_ERROR)
-      result = kExitFailed;
-    else if (packet.MsgId ==
-             (request == SessionRequest::Connect ? ipc::NM_CONNECTED : ipc::NM_DISCONNECTED))
-      result = kExitDone;
+    result = PrintState(word, packet.MSG, request, *out);
   }
 };
 
@@ -77,8 +72,9 @@ int FollowSession(ipc::TCustomNotify& notifier, SessionRequest request,
   notifier.AddHandler(handler);
   if (!notifier.Listening()) {
     notifier.RemoveHandler(handler);
-    err << "nimbrelctl: the bus is held by another copy on this machine (is Nimbrel running "
-           "here?); nothing was asked\n";
+    err << "nimbrelctl: the bus is held by another copy on this machine, and no copy "
+           "answers on a control socket here (" +
+               JoinedPaths(LocalControlPaths()) + "); nothing was asked\n";
     return kExitFailed;
   }
   notifier.Notify(request == SessionRequest::Connect ? ipc::NM_CONNECT : ipc::NM_DISCONNECT, "",
@@ -94,6 +90,52 @@ int FollowSession(ipc::TCustomNotify& notifier, SessionRequest request,
     return kExitFailed;
   }
   return *follower.result;
+}
+
+int FollowControlSession(agent::TControlClient& client, SessionRequest request,
+                         std::chrono::milliseconds timeout, std::ostream& out, std::ostream& err) {
+  namespace control = agent::control;
+  const bool connect = request == SessionRequest::Connect;
+  if (!client.Send(connect ? control::kRequestConnect : control::kRequestDisconnect)) {
+    err << "nimbrelctl: the copy on this machine did not take the request\n";
+    return kExitFailed;
+  }
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  bool reported = false;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        end - std::chrono::steady_clock::now());
+    const auto line = client.ReadLine(std::max(left, std::chrono::milliseconds(0)));
+    if (!line)
+      break;
+    const auto parsed = control::ParseControlLine(*line);
+    if (!parsed)
+      continue;
+    if (parsed->Word == control::kReplyReport) {
+      // Only the first report is the state at the request.
+      if (std::exchange(reported, true))
+        continue;
+      const auto report = ipc::ParseLineReport(parsed->Text);
+      if (report && report->State == (connect ? ipc::LineState::Up : ipc::LineState::Down))
+        return *PrintState(connect ? control::kReplyConnected : control::kReplyDisconnected,
+                           connect ? report->Caller : std::string(), request, out);
+      continue;
+    }
+    if (parsed->Word == control::kReplyConnecting || parsed->Word == control::kReplyConnected ||
+        parsed->Word == control::kReplyDisconnecting ||
+        parsed->Word == control::kReplyDisconnected || parsed->Word == control::kReplyStatus ||
+        parsed->Word == control::kReplyError) {
+      if (const auto result = PrintState(parsed->Word, parsed->Text, request, out))
+        return *result;
+    }
+  }
+  if (client.Ended())
+    err << "nimbrelctl: the copy on this machine ended the conversation before the line was "
+        << (connect ? "up" : "down") << "\n";
+  else
+    err << "nimbrelctl: no " << (connect ? "connection" : "disconnection")
+        << " announced within the timeout\n";
+  return kExitFailed;
 }
 
 namespace {
@@ -113,6 +155,8 @@ int RunSessionCommand(SessionRequest request, const std::vector<std::string>& ar
     err << kSessionUsage;
     return kExitUsage;
   }
+  if (auto copy = ConnectLocalCopy())
+    return FollowControlSession(copy->Client, request, std::chrono::seconds(*seconds), out, err);
   ipc::TMailSlotNotify notifier;
   if (parsed->Has("mailbox"))
     notifier.SetMailBox(parsed->Option("mailbox"));
