@@ -118,11 +118,11 @@ TEST_F(ControlChannelTest, RequestsReachTheHandlerAndRepliesReachTheClient) {
   TControlClient client = Ask("status");
   ASSERT_EQ(requests_.size(), 1u);
   EXPECT_EQ(requests_[0].line, "status");
-  requests_[0].reply->Write("report\t1\tup\t5\t-\tPC1");
+  requests_[0].reply->Write("report\t1;up;5;-;PC1");
   requests_[0].reply->Write("second\nline");  // a line break cannot make two lines
   requests_[0].reply->Close();
   EXPECT_FALSE(requests_[0].reply->Open());
-  EXPECT_EQ(client.ReadLine(kPatience), "report\t1\tup\t5\t-\tPC1");
+  EXPECT_EQ(client.ReadLine(kPatience), "report\t1;up;5;-;PC1");
   EXPECT_EQ(client.ReadLine(kPatience), "second line");
   EXPECT_TRUE(ClosedWithoutAnswer(client));
 
@@ -136,7 +136,7 @@ TEST_F(ControlChannelTest, AFollowedRequestStaysOpenUntilTheClientLeaves) {
   std::optional<TControlClient> client = Ask("connect");
   auto reply = requests_[0].reply;
   requests_.clear();
-  for (const char* line : {"report\t1\tdown\t0\t-\t", "connecting\tPC1", "connected\tPC1"}) {
+  for (const char* line : {"report\t1;down;0;-;", "connecting\tPC1", "connected\tPC1"}) {
     reply->Write(line);
     EXPECT_EQ(client->ReadLine(kPatience), line);
   }
@@ -451,7 +451,8 @@ TEST(ControlLine, SplitsAtTheFirstTabAndRefusesOtherWords) {
     std::optional<control::TControlLine> parsed;
   };
   for (const Case& c : {
-           Case{"report\t1\tup\t5\t-\tPC1", control::TControlLine{"report", "1\tup\t5\t-\tPC1"}},
+           Case{"report\t1;up;5;-;PC1", control::TControlLine{"report", "1;up;5;-;PC1"}},
+           Case{"status\ttext\twith a tab", control::TControlLine{"status", "text\twith a tab"}},
            Case{"connected", control::TControlLine{"connected", ""}},
            Case{"error\t", control::TControlLine{"error", ""}},
            Case{"", std::nullopt},
