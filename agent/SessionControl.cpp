@@ -31,6 +31,8 @@ TControlServer::OpenStatus TSessionControl::Listen(const std::string& path,
 void TSessionControl::Handle(const std::string& request,
                              const std::shared_ptr<TControlReply>& reply) {
   using namespace control;
+  // Clients that left while the line stood still are forgotten here, not only when it moves.
+  std::erase_if(followers_, [](const auto& follower) { return !follower->Open(); });
   const std::string report =
       FormatControlLine(kReplyReport, ipc::EncodeLineReport(session_.Report()));
   if (request == kRequestStatus) {
