@@ -1,4 +1,5 @@
 #include "cli/SessionCommand.h"
+#include "cli/tests/ScriptedNotify.h"
 
 #include <gtest/gtest.h>
 
@@ -14,30 +15,8 @@
 namespace cli {
 namespace {
 
-struct Answer {
-  int32_t code;
-  std::string text;
-};
-
-// A notifier whose "server" answers every request at once with a fixed script, on the
-// main thread, as the real bus would hand the answers over.
-class TScriptedNotify : public ipc::TCustomNotify {
-  NIMBREL_CLASS(TScriptedNotify, ipc::TCustomNotify)
-
-  std::vector<Answer> script;
-  std::vector<std::pair<int32_t, std::string>> requests;
-
- protected:
-  void DoSend(ipc::TNotifyPacket& packet) override {
-    requests.emplace_back(packet.MsgId, packet.MSG);
-    for (const Answer& answer : script) {
-      ipc::TNotifyPacket reply;
-      reply.MsgId = answer.code;
-      reply.MSG = answer.text;
-      DoReceive(reply);
-    }
-  }
-};
+using testing::Answer;
+using testing::TScriptedNotify;
 
 struct SessionCase {
   const char* name;

@@ -1,4 +1,5 @@
 #include "cli/StatusCommand.h"
+#include "cli/tests/ScriptedNotify.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -142,33 +143,8 @@ INSTANTIATE_TEST_SUITE_P(
                   0, kExitLineNotUp}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A notifier whose copies answer the query at once with a fixed script, on the main
-// thread, as the real bus would hand the answers over.
-struct Answer {
-  int32_t code;
-  std::string text;
-};
-
-class TScriptedNotify : public ipc::TCustomNotify {
-  NIMBREL_CLASS(TScriptedNotify, ipc::TCustomNotify)
-
-  std::vector<Answer> script;
-  std::vector<std::pair<int32_t, std::string>> requests;
-  bool held = false;
-
-  void SetListening(bool value) override { FListening = value && !held; }
-
- protected:
-  void DoSend(ipc::TNotifyPacket& packet) override {
-    requests.emplace_back(packet.MsgId, packet.MSG);
-    for (const Answer& answer : script) {
-      ipc::TNotifyPacket reply;
-      reply.MsgId = answer.code;
-      reply.MSG = answer.text;
-      DoReceive(reply);
-    }
-  }
-};
+using testing::Answer;
+using testing::TScriptedNotify;
 
 TEST(QueryBusReport, TakesTheFirstReportThatParses) {
   ipc::StartUnits();
