@@ -20,9 +20,7 @@ constexpr platform::StringResource kTable[] = {
      "Another computer (%s) is announcing the state of a dial-up line on this LAN. Only one "
      "copy may run as server: that computer is a second server, or the announcements are "
      "forged. This server shows and logs its own line only."},
-    {kTextCannotHear,
-     "This copy cannot hear the LAN: another program on this computer (another copy of "
-     "Nimbrel, perhaps of another user or the system service) holds the bus."},
+    {kTextCannotHear, "Cannot hear the LAN: its port is in use here"},
 };
 
 // Registered in the module this code is linked into, where the language component's

@@ -17,7 +17,7 @@ enum AgentTextId : unsigned {
   kTextTotalTimes = 65034,      // "Total times"
   kTextCaption = 65035,         // "Nimbrel.ver 1.0"
   kTextOtherAnnouncer = 65036,  // "Another computer (%s) is announcing ..." (one %s)
-  kTextCannotHear = 65037,      // "This copy cannot hear the LAN ..."
+  kTextCannotHear = 65037,      // "Cannot hear the LAN: its port is in use here"
 };
 
 // The current text of id (translated when a language is active), in the system code page.

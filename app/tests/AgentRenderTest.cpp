@@ -88,5 +88,29 @@ TEST_F(RenderTest, DialingCyclesTheTrayIconAndAnErrorShowsUntilTheNextNotificati
   EXPECT_EQ(form.TrayBar1->IconIndex(), 0);
 }
 
+// A bus whose port another process holds: packets go out, nothing comes in.
+class DeafBus : public agent::TAgentBus {
+ public:
+  void SetHandler(Handler) override {}
+  void Post(int32_t, const std::string&) override {}
+  void Send(int32_t, const std::string&, const std::string&) override {}
+  std::string ComputerName() const override { return "PC1"; }
+  bool Hears() const override { return false; }
+};
+
+TEST_F(RenderTest, AWindowThatCannotHearTheLanSaysSoInItsErrorLine) {
+  DeafBus bus;
+  std::filesystem::create_directories(Folder("PC1"));
+  TAgentEnvironment environment;
+  environment.Bus = &bus;
+  environment.SettingsFile = (Folder("PC1") / "nimbrel.ini").string();
+  environment.LogDir = Folder("PC1").string() + "/";
+  TAgentMainform form(std::move(environment));
+  EXPECT_EQ(Text(form.lblError), "Cannot hear the LAN: its port is in use here");
+  // The whole text fits the line it is shown on.
+  EXPECT_LE(form.lblError->fontMetrics().horizontalAdvance(form.lblError->text()),
+            form.lblError->width());
+}
+
 }  // namespace
 }  // namespace app
