@@ -1,10 +1,13 @@
 #include "agent/HeadlessProgram.h"
 
-#include <pthread.h>
+#include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <system_error>
 #include <thread>
 
 #include "agent/AgentPaths.h"
@@ -14,6 +17,7 @@
 #include "agent/NotifierBus.h"
 #include "agent/RasHelpers.h"
 #include "agent/SessionControl.h"
+#include "agent/UniqueFd.h"
 #include "base/FormatDateTime.h"
 #include "base/Synchronize.h"
 #include "ipc/Units.h"
@@ -23,36 +27,63 @@ namespace agent {
 
 namespace {
 
-// Takes SIGTERM and SIGINT on a thread of its own, so the main loop needs no timer to
-// notice them: the signal is handed over like any other event.
+// The write end of the stop pipe, for the signal handler, which may only make
+// async-signal-safe calls. One per process, as signal dispositions are.
+std::atomic<int> stopPipeWriteEnd{-1};
+
+extern "C" void WriteStopSignal(int signal) {
+  const int saved = errno;
+  const unsigned char byte = static_cast<unsigned char>(signal);
+  if (const int fd = stopPipeWriteEnd.load(); fd >= 0) [[maybe_unused]]
+    const ssize_t written = ::write(fd, &byte, 1);
+  errno = saved;
+}
+
+// Takes SIGTERM and SIGINT through a pipe read by a thread of its own, so the main loop
+// needs no timer to notice them: the signal is handed over like any other event. No
+// signal is blocked, so programs the copy starts get the usual signal mask.
 class StopSignals {
  public:
   explicit StopSignals(std::function<void(int)> stop) {
-    sigemptyset(&signals_);
-    sigaddset(&signals_, SIGTERM);
-    sigaddset(&signals_, SIGINT);
-    pthread_sigmask(SIG_BLOCK, &signals_, &previous_);
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+      throw std::system_error(errno, std::generic_category(), "pipe2");
+    readEnd_.Reset(ends[0]);
+    writeEnd_.Reset(ends[1]);
+    stopPipeWriteEnd = writeEnd_.Get();
+    struct sigaction action {};
+    action.sa_handler = WriteStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int signal : kSignals)
+      ::sigaction(signal, &action, &previous_[signal == SIGINT ? 1 : 0]);
     waiter_ = std::thread([this, stop = std::move(stop)] {
-      int signal = 0;
-      if (sigwait(&signals_, &signal) == 0 && !leaving_)
-        base::Queue([stop, signal] { stop(signal); });
+      unsigned char byte = 0;
+      ssize_t got = 0;
+      while ((got = ::read(readEnd_.Get(), &byte, 1)) < 0 && errno == EINTR) {
+      }
+      if (got == 1 && byte != kLeaving)
+        base::Queue([stop, signal = int(byte)] { stop(signal); });
     });
   }
   ~StopSignals() {
-    leaving_ = true;
-    // Wakes the waiter when no signal came; a signal blocked in every thread stays with
-    // the thread it is sent to.
-    pthread_kill(waiter_.native_handle(), SIGTERM);
+    for (const int signal : kSignals)
+      ::sigaction(signal, &previous_[signal == SIGINT ? 1 : 0], nullptr);
+    stopPipeWriteEnd = -1;
+    const unsigned char leaving = kLeaving;
+    [[maybe_unused]] const ssize_t written = ::write(writeEnd_.Get(), &leaving, 1);
     waiter_.join();
-    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
   }
   StopSignals(const StopSignals&) = delete;
   StopSignals& operator=(const StopSignals&) = delete;
 
  private:
-  sigset_t signals_{};
-  sigset_t previous_{};
-  std::atomic<bool> leaving_{false};
+  static constexpr int kSignals[] = {SIGTERM, SIGINT};
+  static constexpr unsigned char kLeaving = 0;
+
+  TUniqueFd readEnd_;
+  TUniqueFd writeEnd_;
+  struct sigaction previous_[2]{};
   std::thread waiter_;
 };
 

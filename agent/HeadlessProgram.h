@@ -11,8 +11,8 @@
 
 namespace agent {
 
-// Runs until SIGTERM or SIGINT; the exit status. Call before any other thread starts:
-// the two signals are blocked in every thread and taken by a waiting thread of its own.
+// Runs until SIGTERM or SIGINT; the exit status. It takes over the two signals' handlers
+// while it runs.
 int RunHeadless(const TProgramOptions& options, std::ostream& log);
 
 }  // namespace agent
