@@ -6,8 +6,6 @@
 #include <QMetaProperty>
 #include <QRegularExpression>
 #include <QStringList>
-#include <atomic>
-#include <charconv>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -15,7 +13,6 @@
 
 #include "base/Dialogs.h"
 #include "base/TextUtils.h"
-#include "platform/CodePage.h"
 #include "platform/OrvApiHook.h"
 #include "ui/Collection.h"
 #include "ui/Forms.h"
@@ -30,12 +27,9 @@ namespace {
 // Collection items are numbered from 1 and no collection of a form is longer than this.
 constexpr int kLastCollectionItem = 256;
 
+// The list and the current language are StringTranslation's: the LoadStringA
+// interception reads them without a window.
 struct LangState {
-  std::unique_ptr<TMultiLangList> list;
-  // The list once it is complete: the LoadStringA interception may run on any thread
-  // and must never see a list being read.
-  std::atomic<TMultiLangList*> published{nullptr};
-  std::atomic<std::int32_t> currentLangId{0};
   QList<QPointer<QObject>> translatedForms;
   QPointer<TMultiLanguage> instance;
 };
@@ -43,12 +37,6 @@ struct LangState {
 LangState& State() {
   static LangState state;
   return state;
-}
-
-std::int32_t NumberOr0(std::string_view text) {
-  std::int32_t number = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-  return error == std::errc() && end == text.data() + text.size() ? number : 0;
 }
 
 // The form class and the path of a component item's Name: surrounding blanks, one
@@ -169,11 +157,15 @@ void TranslateShownForm(HWND window) {
   SetLanguage(startForm ? instance->StartLangId : CurrentLangId(), ClassName(form));
 }
 
+// The window's own interceptions; LoadStringA's is StringTranslation's.
+constexpr const char* kShowWindow = "ShowWindow";
+constexpr const char* kDestroyWindow = "DestroyWindow";
+
 // The interceptions. Errors stop at them: they run inside the window system's calls,
 // which must not be left by an exception; the message is shown as the application's
 // default report would show it.
 BOOL LangShowWindow(HWND window, int command) {
-  return platform::FuncHooker().CallUnhooked("ShowWindow", [&] {
+  return platform::FuncHooker().CallUnhooked(kShowWindow, [&] {
     const BOOL result = ::ShowWindow(window, command);
     try {
       TranslateShownForm(window);
@@ -187,34 +179,9 @@ BOOL LangShowWindow(HWND window, int command) {
 BOOL LangDestroyWindow(HWND window) {
   if (TForm* form = TForm::FindFormByHandle(window))
     RemoveTranslated(form);
-  return platform::FuncHooker().CallUnhooked("DestroyWindow",
+  return platform::FuncHooker().CallUnhooked(kDestroyWindow,
                                              [&] { return ::DestroyWindow(window); });
 }
-
-// Needs no real LoadStringA: the text comes from LoadStringW, so this replacement never
-// takes a patch out and is safe to run on any thread.
-int LangLoadStringA(HINSTANCE module, UINT id, char* buffer, int size) {
-  if (buffer == nullptr || size < 1)
-    return 0;
-  const char16_t* stored = nullptr;
-  const int length = LoadStringW(module, id, reinterpret_cast<char16_t*>(&stored), 0);
-  const std::u16string_view wide =
-      stored != nullptr ? std::u16string_view(stored, static_cast<std::size_t>(length))
-                        : std::u16string_view();
-  const std::string text =
-      platform::FromUtf16(wide, platform::Unmappable::Replace).value_or(std::string());
-  const TMLStrResItem* item = FindLangItem(CurrentLangId(), text);
-  const std::string& result = item != nullptr && !item->Value.empty() ? item->Value : text;
-
-  // Cut at whole characters, as the real function does.
-  const std::string_view copied =
-      platform::WholeCharPrefix(result, static_cast<std::size_t>(size - 1));
-  copied.copy(buffer, copied.size());
-  buffer[copied.size()] = '\0';
-  return static_cast<int>(copied.size());
-}
-
-constexpr const char* kHookedFunctions[] = {"ShowWindow", "LoadStringA", "DestroyWindow"};
 
 }  // namespace
 
@@ -234,7 +201,7 @@ void TMultiLanguage::BuildLangMenu(TPopupMenu& parent) {
   EnsureLangList();
   const base::TStringList& languages = LangList()->Languages();
   for (int i = 0; i < languages.Count(); ++i) {
-    const std::int32_t langId = NumberOr0(languages.Names(i));
+    const std::int32_t langId = LangIdOfDefinition(languages.Names(i));
     if (langId == 0)
       continue;
     // The menu owns its entries (Qt parent), so none outlives the menu it refers to.
@@ -258,21 +225,12 @@ TMultiLanguage* MultiLanguageInstance() {
   return State().instance.data();
 }
 
-std::int32_t CurrentLangId() {
-  return State().currentLangId.load();
-}
-
-TMultiLangList* LangList() {
-  return State().published.load();
-}
-
 void EnsureLangList() {
-  LangState& state = State();
-  if (state.published.load() != nullptr)
+  if (LangList() != nullptr)
     return;
-  auto list = std::make_unique<TMultiLangList>();
+  auto list = std::make_shared<TMultiLangList>();
   const std::int32_t systemLangId = SystemDefaultLangId();
-  TMultiLanguage* instance = state.instance.data();
+  TMultiLanguage* instance = State().instance.data();
   if (instance != nullptr) {
     const std::string langFile = QFile::encodeName(instance->LangFile()).toStdString();
     if (!langFile.empty() && std::filesystem::exists(langFile))
@@ -281,22 +239,18 @@ void EnsureLangList() {
       LoadModuleLangFiles(*list, systemLangId);
     if (instance->OnLoadLangFile)
       instance->OnLoadLangFile(instance, *list);
-    const base::TStringList& languages = list->Languages();
-    if (languages.Count() > 0) {
-      instance->StartLangId = systemLangId;
-      if (languages.IndexOfName(std::to_string(systemLangId)) < 0)
-        instance->StartLangId = NumberOr0(languages.Names(0));
-    }
+    // A start language set by the program stays when the files define no language.
+    if (list->Languages().Count() > 0)
+      instance->StartLangId = ChooseLangId(*list, systemLangId);
   } else {
     LoadModuleLangFiles(*list, systemLangId);
   }
-  state.list = std::move(list);
-  state.published.store(state.list.get());
+  PublishLangList(std::move(list));
   InstallLangHooks();
 }
 
 void SetLanguage(std::int32_t langId, const QString& className) {
-  State().currentLangId.store(langId);
+  SetCurrentLangId(langId);
   EnsureLangList();
   if (langId <= 0)
     return;
@@ -379,30 +333,23 @@ QList<QObject*> TranslatedForms() {
   return forms;
 }
 
-const TMLStrResItem* FindLangItem(std::int32_t langId, std::string_view text) {
-  const TMultiLangList* list = LangList();
-  return list != nullptr ? list->FindLangItem(langId, text) : nullptr;
-}
-
 void InstallLangHooks() {
   platform::TFuncHooker& hooker = platform::FuncHooker();
-  hooker.HookFunc("ShowWindow", NIMBREL_USER32_MODULE, platform::CodeAddress(LangShowWindow));
-  hooker.HookFunc("LoadStringA", NIMBREL_USER32_MODULE, platform::CodeAddress(LangLoadStringA));
-  hooker.HookFunc("DestroyWindow", NIMBREL_USER32_MODULE, platform::CodeAddress(LangDestroyWindow));
+  hooker.HookFunc(kShowWindow, NIMBREL_USER32_MODULE, platform::CodeAddress(LangShowWindow));
+  InstallStringTranslation();
+  hooker.HookFunc(kDestroyWindow, NIMBREL_USER32_MODULE, platform::CodeAddress(LangDestroyWindow));
 }
 
 void RemoveLangHooks() {
-  for (const char* name : kHookedFunctions)
-    platform::FuncHooker().UnhookFunc(name);
+  platform::FuncHooker().UnhookFunc(kShowWindow);
+  RemoveStringTranslation();
+  platform::FuncHooker().UnhookFunc(kDestroyWindow);
 }
 
 void EndMultiLanguage() {
   RemoveLangHooks();
-  LangState& state = State();
-  state.published.store(nullptr);
-  state.list.reset();
-  state.translatedForms.clear();
-  state.currentLangId.store(0);
+  EndStringTranslation();
+  State().translatedForms.clear();
 }
 
 }  // namespace ui

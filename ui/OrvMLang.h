@@ -5,7 +5,9 @@
 // open form when the language is switched.
 //
 // To see those moments the component intercepts ShowWindow, DestroyWindow and
-// LoadStringA of the user32 stand-in with the process-wide function hooker. Where the
+// LoadStringA of the user32 stand-in with the process-wide function hooker. The
+// string-table side (the published list, the current language, the LoadStringA
+// interception) is Qt-free and lives in ui/langfile/StringTranslation.h. Where the
 // hooker cannot patch (architectures other than x86-64) nothing is intercepted: forms
 // are then translated only by SetLanguage and string-table texts stay untranslated.
 //
@@ -19,12 +21,12 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
-#include <string_view>
 
 #include "base/Exceptions.h"
 #include "ui/Component.h"
 #include "ui/Menus.h"
 #include "ui/langfile/LangList.h"
+#include "ui/langfile/StringTranslation.h"
 
 namespace ui {
 
@@ -105,20 +107,14 @@ class TMultiLanguage : public QObject, public TLoadable {
 // The process's TMultiLanguage; null when none exists.
 TMultiLanguage* MultiLanguageInstance();
 
-// Makes `langId` current and applies its component items to every form of `className`
-// (all forms when empty). The first call reads the language files and installs the
-// interceptions; a file that exists but cannot be read raises EFOpenError.
+// Makes `langId` current (CurrentLangId) and applies its component items to every form
+// of `className` (all forms when empty). The first call reads the language files and
+// installs the interceptions; a file that exists but cannot be read raises EFOpenError.
 void SetLanguage(std::int32_t langId, const QString& className);
 
-// The language last made current; 0 before the first SetLanguage.
-std::int32_t CurrentLangId();
-
-// Reads the language files and installs the interceptions, once per process. Until a
-// read succeeds, nothing is kept, so a later call tries again.
+// Reads the language files, publishes them (LangList) and installs the interceptions,
+// once per process. Until a read succeeds, nothing is kept, so a later call tries again.
 void EnsureLangList();
-
-// The translations; null before EnsureLangList succeeded.
-TMultiLangList* LangList();
 
 // Applies one component item to every form of its class. Raises ELangPathError when its
 // path names a property that does not exist.
@@ -133,16 +129,12 @@ QObject* ResolveLangPath(QObject* root, const QString& path, QString& propName);
 // The forms a component item of their class was applied to, until their window goes.
 QList<QObject*> TranslatedForms();
 
-// The first item in `langId` whose Name is `text` ignoring case; null when none is or
-// the list does not exist yet.
-const TMLStrResItem* FindLangItem(std::int32_t langId, std::string_view text);
-
 // Registers, respectively removes, the interceptions of ShowWindow, LoadStringA and
 // DestroyWindow with the process-wide hooker.
 void InstallLangHooks();
 void RemoveLangHooks();
 
-// Program end: removes the interceptions and frees the list and TranslatedForms.
+// Program end: removes the interceptions, withdraws the list and frees TranslatedForms.
 void EndMultiLanguage();
 
 }  // namespace ui
