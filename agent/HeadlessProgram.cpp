@@ -22,6 +22,8 @@
 #include "base/Synchronize.h"
 #include "ipc/Units.h"
 #include "platform/ras/PhoneBook.h"
+#include "ui/langfile/LocaleId.h"
+#include "ui/langfile/StringTranslation.h"
 
 namespace agent {
 
@@ -140,6 +142,12 @@ int RunHeadless(const TProgramOptions& options, std::ostream& log) {
   std::atomic<int> stoppedBy{0};
   StopSignals signals([&](int signal) { stoppedBy = signal; });
   ipc::StartUnits();
+  // The texts it prints are the window's, in the language the window would choose.
+  try {
+    ui::UseLanguageFiles(ui::SystemDefaultLangId());
+  } catch (const std::exception& error) {
+    log << "nimbrel: " << error.what() << "; texts stay untranslated" << std::endl;
+  }
   int status = 0;
   {
     if (!options.PhoneBook.empty())
@@ -194,6 +202,7 @@ int RunHeadless(const TProgramOptions& options, std::ostream& log) {
       // administrator's file is never rewritten behind their back.
     }
   }
+  ui::EndStringTranslation();
   ipc::EndUnits();
   return status;
 }
