@@ -266,6 +266,19 @@ TEST_F(AgentLan, NimbrelctlBringsTheServersLineUpAndDownAndEveryCopyFollows) {
 
 // --- a headless server, late copies, local control --------------------------------------
 
+// The seconds of the day of the time in the first "DATE H:M:S" after `after` in text; -1
+// when there is none.
+int SecondOfDay(const std::string& text, const std::string& after) {
+  const auto at = text.find(after);
+  if (at == std::string::npos)
+    return -1;
+  std::istringstream fields(text.substr(text.find(' ', at + after.size()) + 1));
+  int hours = -1, minutes = -1, seconds = -1;
+  char colon = 0;
+  fields >> hours >> colon >> minutes >> colon >> seconds;
+  return hours * 3600 + minutes * 60 + seconds;
+}
+
 std::string ServerSettings() {
   return "[Configuration]\nAsServer=1\nEntry=0\nUserName=\nPassword=" +
          cipher::CipherPassword("", false) + "\nStartDay=1\n";
@@ -294,7 +307,13 @@ TEST_F(AgentLan, HeadlessServerServesTheLanAndItsOwnMachineAndLateCopiesSeeTheLi
             << " ms\n";
   EXPECT_NE(output.find("state\tup"), std::string::npos) << output;
   EXPECT_NE(output.find("caller\tctl"), std::string::npos) << output;
-  EXPECT_NE(output.find("start\t"), std::string::npos) << output;
+  // Its start is the server's, to the second its clock and the report's whole seconds
+  // allow.
+  const int serverStart =
+      SecondOfDay(ReadFileText(dir_.path() / "server" / "nimbrel.out"), "connected by ctl since ");
+  const int clientStart = SecondOfDay(output, "start\t");
+  ASSERT_GE(serverStart, 0);
+  EXPECT_LE(std::abs(clientStart - serverStart), 1) << output;
   // Starting the program again there hands over to the running window and ends.
   const fs::path again = dir_.path() / "pc1" / "again.out";
   const pid_t second = RunOn("pc1", {(dir_.path() / "pc1" / "nimbrel").string()}, again);
@@ -394,8 +413,9 @@ class HostileLan : public AgentLan {
           continue;
         const long peakKb = std::stol(line.substr(6));
         std::cout << "copy " << i << " peak " << peakKb / 1024 << " MiB " << when << "\n";
-        if (!kAddressSanitizer)  // its shadow and quarantine of freed blocks are no leak
+        if (!kAddressSanitizer) {  // its shadow and quarantine of freed blocks are no leak
           EXPECT_LT(peakKb, 300L * 1024) << "kB, copy " << i << " " << when;
+        }
       }
     }
   }
