@@ -736,7 +736,7 @@ TEST(DeafSessionTest, SaysPlainlyThatItCannotHearAndAsksNothing) {
   environment.LogDir = ::testing::TempDir() + "/deaf-" + std::to_string(::getpid()) + "/";
   TAgentSession session(std::move(environment));
   session.Start();
-  EXPECT_NE(session.View().Error.find("cannot hear the LAN"), std::string::npos)
+  EXPECT_NE(session.View().Error.find("Cannot hear the LAN"), std::string::npos)
       << session.View().Error;
   EXPECT_TRUE(bus.sent.empty());
 }

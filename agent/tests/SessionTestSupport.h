@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "agent/AgentSession.h"
-#include "agent/InProcessBus.h"
+#include "agent/tests/RecordedLan.h"
 #include "base/DateTime.h"
 #include "base/Synchronize.h"
 #include "base/Units.h"
@@ -32,7 +32,7 @@ inline TSessionOptions ClientOptions() {
   return {false, "", "", "", 21};
 }
 
-class SessionLanTest : public platform::ras::testing::LineFixture {
+class SessionLanTest : public platform::ras::testing::LineFixture, protected RecordedLan {
  protected:
   struct Copy {
     std::unique_ptr<TAgentBus> bus;
@@ -45,7 +45,6 @@ class SessionLanTest : public platform::ras::testing::LineFixture {
   void SetUp() override {
     LineFixture::SetUp();
     WritePhoneBook(Entry("Office") + Entry("Backup"));
-    lan_->SetTap([this](const TAgentPacket& packet) { packets_.push_back(packet); });
   }
 
   void TearDown() override {
@@ -100,20 +99,8 @@ class SessionLanTest : public platform::ras::testing::LineFixture {
     }
   }
 
-  // Every packet with that code delivered so far.
-  std::vector<TAgentPacket> Packets(int32_t code) const {
-    std::vector<TAgentPacket> found;
-    for (const TAgentPacket& packet : packets_) {
-      if (packet.MsgId == code)
-        found.push_back(packet);
-    }
-    return found;
-  }
-
-  std::shared_ptr<TInProcessLan> lan_ = TInProcessLan::Create();
   base::TDateTime now_ = base::EncodeDateTime(2003, 12, 5, 10, 0, 0, 0);
   std::map<std::string, Copy> copies_;
-  std::vector<TAgentPacket> packets_;
   std::vector<std::string> warnings_;
 };
 

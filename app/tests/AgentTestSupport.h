@@ -13,13 +13,13 @@
 #include <thread>
 #include <vector>
 
+#include "agent/tests/RecordedLan.h"
 #include "app/AgentMain.h"
-#include "agent/InProcessBus.h"
-#include "ui/LocalText.h"
 #include "base/DateTime.h"
 #include "base/Dialogs.h"
 #include "cipher/PasswordCipher.h"
 #include "platform/ras/tests/RasTestSupport.h"
+#include "ui/LocalText.h"
 
 namespace app::testing {
 
@@ -55,7 +55,8 @@ inline std::string ClientSettings() {
   return "[Configuration]\nAsServer=0\nEntry=-1\nStartDay=21\n";
 }
 
-class AgentLanTest : public platform::ras::testing::LineFixture {
+class AgentLanTest : public platform::ras::testing::LineFixture,
+                     protected agent::testing::RecordedLan {
  protected:
   struct Copy {
     std::unique_ptr<TAgentBus> bus;
@@ -67,7 +68,6 @@ class AgentLanTest : public platform::ras::testing::LineFixture {
     LineFixture::SetUp();
     WritePhoneBook(Entry("Office") + Entry("Backup"));
     previousDialogs_ = base::SetDialogProvider(std::make_unique<RecordedDialogs>(messages_));
-    lan_->SetTap([this](const TAgentPacket& packet) { packets_.push_back(packet); });
   }
 
   void TearDown() override {
@@ -125,20 +125,8 @@ class AgentLanTest : public platform::ras::testing::LineFixture {
     }
   }
 
-  // Every packet with that code delivered so far.
-  std::vector<TAgentPacket> Packets(int32_t code) const {
-    std::vector<TAgentPacket> found;
-    for (const TAgentPacket& packet : packets_) {
-      if (packet.MsgId == code)
-        found.push_back(packet);
-    }
-    return found;
-  }
-
-  std::shared_ptr<agent::TInProcessLan> lan_ = agent::TInProcessLan::Create();
   base::TDateTime now_ = base::EncodeDateTime(2003, 12, 5, 10, 0, 0, 0);
   std::map<std::string, Copy> copies_;
-  std::vector<TAgentPacket> packets_;
   std::vector<std::string> messages_;
 
  private:
