@@ -358,7 +358,7 @@ void TAgentSession::WriteSessionLog() {
   AppendSessionLine(LogFileName(now), row);
   // The month's total is read again when next asked for.
   monthFile_.clear();
-  std::vector<TSessionRow> rows = view_.Rows;
+  std::vector<TSessionRow> rows = *view_.Rows;
   rows.push_back(std::move(row));
   SetRows(std::move(rows));
 }
@@ -378,7 +378,7 @@ bool TAgentSession::LoadLogFile(const std::string& path) {
 
 void TAgentSession::SetRows(std::vector<TSessionRow> rows) {
   view_.TotalSeconds = TotalSeconds(rows);
-  view_.Rows = std::move(rows);
+  view_.Rows = std::make_shared<const std::vector<TSessionRow>>(std::move(rows));
 }
 
 void TAgentSession::SetCaller(const std::string& caller) {

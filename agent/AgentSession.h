@@ -35,8 +35,11 @@ struct TSessionView {
   bool SessionUp = false;
   base::TDateTime Start = 0;  // when the line came up; stays on show after it went down
   TrayIcon Icon = TrayIcon::Off;
-  std::string Hint;               // the tray icon's tip
-  std::vector<TSessionRow> Rows;  // the Logs page: a month's log and the sessions since
+  std::string Hint;  // the tray icon's tip
+  // The Logs page: a month's log and the sessions since. Shared and never changed in
+  // place, so a view is cheap to copy and a new list is a new pointer.
+  std::shared_ptr<const std::vector<TSessionRow>> Rows =
+      std::make_shared<const std::vector<TSessionRow>>();
   std::int64_t TotalSeconds = 0;  // of Rows
   bool operator==(const TSessionView&) const = default;
 };

@@ -248,13 +248,15 @@ void TAgentMainform::Render(const agent::TSessionView& view) {
 }
 
 void TAgentMainform::RenderRows(const agent::TSessionView& view) {
+  const std::vector<agent::TSessionRow>& rows = *view.Rows;
+  const std::vector<agent::TSessionRow>& onShow = *shown_.Rows;
   // A session that ends adds one row to those on show.
-  const bool appended = rendered_ && view.Rows.size() == shown_.Rows.size() + 1 &&
-                        std::equal(shown_.Rows.begin(), shown_.Rows.end(), view.Rows.begin());
+  const bool appended = rendered_ && rows.size() == onShow.size() + 1 &&
+                        std::equal(onShow.begin(), onShow.end(), rows.begin());
   if (!appended)
     ListView1->clear();
-  for (std::size_t row = appended ? shown_.Rows.size() : 0; row < view.Rows.size(); ++row) {
-    const agent::TSessionRow& item = view.Rows[row];
+  for (std::size_t row = appended ? onShow.size() : 0; row < rows.size(); ++row) {
+    const agent::TSessionRow& item = rows[row];
     ListView1->AddItem(ToQString(item.Date), {ToQString(item.Caller), ToQString(item.Duration)});
   }
 }

@@ -181,11 +181,11 @@ TEST_F(SessionTest, ClientDisconnectShowsDisconnectingThereAndLogsOneLineOnTheSe
 
   EXPECT_EQ(ReadFileText(Folder("SERVER") / "M200312.log"), "2003.12.5 10:00:00,PC1,1:2:5\r\n");
   EXPECT_EQ(View("SERVER").TotalSeconds, 3725);
-  ASSERT_EQ(View("SERVER").Rows.size(), 1u);
+  ASSERT_EQ(View("SERVER").Rows->size(), 1u);
   // Clients showed the whole session but never log it.
   for (const char* name : {"PC1", "PC2"}) {
     EXPECT_FALSE(std::filesystem::exists(Folder(name) / "M200312.log")) << name;
-    EXPECT_TRUE(View(name).Rows.empty()) << name;
+    EXPECT_TRUE(View(name).Rows->empty()) << name;
   }
 }
 
