@@ -287,6 +287,24 @@ TEST_F(SessionTest, LineThatDropsByItselfIsShownDownEverywhereAndLogged) {
   EXPECT_NE(Session("SERVER").Connection(), 0u);
 }
 
+TEST_F(SessionTest, LineHungUpOutsideIsShownDownEverywhereAndLoggedWithItsTrueLength) {
+  StartServerAndClient();
+  ConnectFrom("PC1");
+  now_ += 60 / base::kSecsPerDay;
+  // nimbrelctl line hangup, say, on the server's machine.
+  HangUpAsAnotherProcess(Session("SERVER").Connection());
+  ASSERT_TRUE(
+      WaitUntil([&] { return !Session("SERVER").SessionUp() && !Session("PC1").SessionUp(); }));
+  Settle();
+  EXPECT_EQ(Packets(NM_DISCONNECTED).size(), 1u);
+  EXPECT_EQ(Session("SERVER").Connection(), 0u);
+  EXPECT_TRUE(Shows("PC1", "Off"));
+  EXPECT_EQ(ReadFileText(Folder("SERVER") / "M200312.log"), "2003.12.5 10:00:00,PC1,0:1:0\r\n");
+  // The next request dials again.
+  ConnectFrom("PC1");
+  EXPECT_NE(Session("SERVER").Connection(), 0u);
+}
+
 TEST_F(SessionTest, UnknownCodesOnlyClearTheError) {
   Start("PC1", ClientOptions());
   Session("PC1").HandleNotify({NM_ERROR, "", "X", "boom"});

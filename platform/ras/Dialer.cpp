@@ -30,6 +30,7 @@ struct DialJob : DialControl {
   std::thread thread;
   RASCONNSTATE lastState = RASCS_OpenPort;
   bool cancelled = false;
+  std::atomic<bool> hangingUpHere{false};
 
   void Stop() {
     {
@@ -128,8 +129,13 @@ struct DialJob : DialControl {
     Notify(RASCS_Connected, ERROR_SUCCESS);
     if (!order.notifier)
       return;
-    if (!order.driver->WaitWhileUp(result.link, *this))
+    if (!order.driver->WaitWhileUp(result.link, *this)) {
+      // Hung up by another process (nimbrelctl line hangup, a second program): the line
+      // is gone as surely as if it had dropped, and the dialing program must hear of it.
+      if (!hangingUpHere)
+        Notify(RASCS_Disconnected, ERROR_SUCCESS);
       return;
+    }
     if (UpdateOwnRecord({LinePhase::Connected, LinePhase::Dropped}, [](LineRecord& r) {
           r.phase = LinePhase::Dropped;
           r.state = RASCS_Disconnected;
@@ -214,15 +220,20 @@ DWORD Dialer::Start(DialOrder order) {
   return ERROR_SUCCESS;
 }
 
+std::shared_ptr<DialJob> Dialer::Find(HRASCONN handle) {
+  std::lock_guard lock(mutex_);
+  const auto it = jobs_.find(handle);
+  return it == jobs_.end() ? nullptr : it->second;
+}
+
 void Dialer::Cancel(HRASCONN handle) {
-  std::shared_ptr<DialJob> job;
-  {
-    std::lock_guard lock(mutex_);
-    if (auto it = jobs_.find(handle); it != jobs_.end())
-      job = it->second;
-  }
-  if (job)
+  if (const std::shared_ptr<DialJob> job = Find(handle))
     job->Stop();
+}
+
+void Dialer::HangingUpHere(HRASCONN handle) {
+  if (const std::shared_ptr<DialJob> job = Find(handle))
+    job->hangingUpHere = true;
 }
 
 }  // namespace platform::ras

@@ -39,9 +39,15 @@ class Dialer {
   // Stops this process's dial or watch of handle, if any; it calls no notifier again.
   void Cancel(HRASCONN handle);
 
+  // This process is about to end handle's line: its watch then takes the line's going
+  // for its own doing. A line that goes while nobody here said so was hung up by another
+  // process, and the watch reports it as a drop.
+  void HangingUpHere(HRASCONN handle);
+
  private:
   Dialer() = default;
   void ReapFinished();
+  std::shared_ptr<DialJob> Find(HRASCONN handle);
 
   std::mutex mutex_;
   std::map<HRASCONN, std::shared_ptr<DialJob>> jobs_;

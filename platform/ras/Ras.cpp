@@ -162,6 +162,8 @@ DWORD RasDialA(const RASDIALEXTENSIONS* extensions, const char* phonebook,
 DWORD RasHangUpA(HRASCONN connection) {
   if (connection == 0)
     return ERROR_INVALID_HANDLE;
+  // Before the line goes, so this process's own watch does not report it as a drop.
+  Dialer::Instance().HangingUpHere(connection);
   bool found = false;
   const DWORD error = UpdateLineTable([&](LineTable& table) {
     Settle(table);

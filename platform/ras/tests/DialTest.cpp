@@ -170,6 +170,28 @@ TEST_F(DialTest, ALineThatDropsTellsItsNotifierAndLeavesTheEnumeration) {
   EXPECT_EQ(Status(handle, status), ERROR_INVALID_HANDLE);
 }
 
+TEST_F(DialTest, ALineHungUpByAnotherProcessIsReportedAsADropAndAnOwnHangUpIsNot) {
+  WritePhoneBook(Entry("Office"));
+  const HRASCONN outside = Dial("Office");
+  ASSERT_EQ(NotifierLog::Instance().WaitForDialEnd().back().state, RASCS_Connected);
+  HangUpAsAnotherProcess(outside);
+  const auto events =
+      NotifierLog::Instance().WaitFor([](auto& e) { return e.state == RASCS_Disconnected; });
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back().state, RASCS_Disconnected);
+  EXPECT_EQ(events.back().error, 0u);
+  EXPECT_TRUE(Connections().empty());
+
+  NotifierLog::Instance().Clear();
+  const HRASCONN own = Dial("Office");
+  ASSERT_EQ(NotifierLog::Instance().WaitForDialEnd().back().state, RASCS_Connected);
+  NotifierLog::Instance().Clear();
+  ASSERT_EQ(RasHangUpA(own), ERROR_SUCCESS);
+  // Three times the watch's look-around: a report would have come by now.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(NotifierLog::Instance().Events().empty());
+}
+
 struct RefusalCase {
   std::string phoneBook;
   std::string entry;

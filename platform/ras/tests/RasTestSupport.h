@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/ras/LineDriver.h"
+#include "platform/ras/LineStore.h"
 #include "platform/ras/PhoneBook.h"
 #include "platform/ras/Ras.h"
 #include "platform/ras/RasErrors.h"
@@ -42,6 +44,12 @@ class EventLog {
   void Clear() {
     std::lock_guard lock(mutex_);
     events_.clear();
+  }
+
+  // The events so far, without waiting.
+  std::vector<Event> Events() {
+    std::lock_guard lock(mutex_);
+    return events_;
   }
 
   // Waits until an event satisfies done; all events so far, or what came before the
@@ -158,6 +166,18 @@ class LineFixture : public ::testing::Test {
     status = {};
     status.dwSize = sizeof(status);
     return RasGetConnectStatusA(handle, &status);
+  }
+
+  // What RasHangUpA does when another process calls it: the link ends and the line is
+  // forgotten, and this process's dialer hears nothing of it.
+  static void HangUpAsAnotherProcess(HRASCONN handle) {
+    UpdateLineTable([&](LineTable& table) {
+      if (LineRecord* record = table.Find(handle)) {
+        if (const auto driver = FindLineDriver(record->driver))
+          driver->HangUp(record->link);
+        table.Remove(handle);
+      }
+    });
   }
 
   static void HangUpEverything() {
