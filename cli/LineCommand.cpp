@@ -1,6 +1,9 @@
 #include <condition_variable>
 #include <deque>
+#include <fstream>
+#include <iostream>
 #include <mutex>
+#include <optional>
 
 #include "agent/RasError.h"
 #include "agent/RasHelpers.h"
@@ -17,16 +20,76 @@ namespace ras = platform::ras;
 
 constexpr const char* kLineUsage =
     "usage: nimbrelctl line list [--phonebook FILE]\n"
-    "       nimbrelctl line dial ENTRY [USER [PASSWORD]] [--phonebook FILE]\n"
+    "       nimbrelctl line dial ENTRY [USER] [--password-stdin | --password-file FILE]\n"
+    "                            [--phonebook FILE]\n"
     "       nimbrelctl line hangup ENTRY [--phonebook FILE]\n"
     "\n"
     "  list     every phone-book entry on its own line, with a tab and \"connected\"\n"
     "           after an entry whose line is up\n"
     "  dial     dials ENTRY, printing each state as it is reached; exit 0 once connected\n"
     "  hangup   hangs ENTRY's line up; exit 1 when it has none\n"
-    "  --phonebook FILE   use FILE instead of the default phone book\n";
+    "  --password-stdin   read the password from the first line of standard input\n"
+    "  --password-file FILE  read the password from the first line of FILE\n"
+    "  --phonebook FILE   use FILE instead of the default phone book\n"
+    "\n"
+    "  \"dial ENTRY USER PASSWORD\" still works, but every user of this machine can read\n"
+    "  a password given as an argument (ps, /proc); nimbrelctl warns about it.\n";
 using agent::DialEvent;
 using agent::DialEventKind;
+
+// The password field holds this many bytes; a longer one would be cut without a word.
+constexpr std::size_t kPasswordLimit = ras::PWLEN;
+
+// The first line of in without its line break (and a carriage return before it). It
+// reads no further than a byte or two past the field, so an endless source costs
+// nothing. Nothing when the source is empty or the line does not fit the field.
+std::optional<std::string> ReadPasswordLine(std::istream& in, const std::string& source,
+                                            std::ostream& err) {
+  std::string line;
+  char c = 0;
+  bool any = false;
+  // One byte more than the field may be the carriage return of a CRLF line.
+  while (line.size() <= kPasswordLimit + 1 && in.get(c) && c != '\n') {
+    any = true;
+    line += c;
+  }
+  any = any || c == '\n';
+  if (!line.empty() && line.back() == '\r')
+    line.pop_back();
+  if (!any) {
+    err << "nimbrelctl: no password in " << source << "\n";
+    return std::nullopt;
+  }
+  if (line.size() > kPasswordLimit) {
+    err << "nimbrelctl: the password in " << source << " is longer than " << kPasswordLimit
+        << " bytes\n";
+    return std::nullopt;
+  }
+  return line;
+}
+
+// Where dial finds its password: an argument (left for old scripts), standard input or
+// a file. Nothing after an error has been reported on err.
+std::optional<std::string> DialPassword(const std::vector<std::string>& args,
+                                        const Arguments& parsed, std::ostream& err) {
+  if (parsed.flags.count("password-stdin") != 0)
+    return ReadPasswordLine(std::cin, "standard input", err);
+  if (parsed.Has("password-file")) {
+    const std::string file = parsed.Option("password-file");
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+      err << "nimbrelctl: cannot read the password file " << file << "\n";
+      return std::nullopt;
+    }
+    return ReadPasswordLine(in, file, err);
+  }
+  if (args.size() > 3) {
+    err << "nimbrelctl: warning: a password given on the command line is visible to every "
+           "user of this machine (ps); use --password-stdin or --password-file FILE\n";
+    return args[3];
+  }
+  return std::string();
+}
 
 bool IsConnected(ras::HRASCONN handle) {
   ras::RASCONNSTATUSA status{};
@@ -110,8 +173,7 @@ int Dial(const std::string& entry, const std::string& user, const std::string& p
   }
   DialEvents events;
   ras::HRASCONN handle = 0;
-  const ras::DWORD error =
-      agent::StartDial(agent::BuildDialParams(entry, user, password), handle);
+  const ras::DWORD error = agent::StartDial(agent::BuildDialParams(entry, user, password), handle);
   if (error != ras::ERROR_SUCCESS) {
     err << agent::RasErrorText(error) << "\n";
     return kExitFailed;
@@ -151,17 +213,26 @@ int HangUp(const std::string& entry, std::ostream& err) {
   return kExitDone;
 }
 
-int RunLine(const std::vector<std::string>& args, const std::string& phoneBook, std::ostream& out,
-            std::ostream& err) {
+int RunLine(const Arguments& parsed, std::ostream& out, std::ostream& err) {
+  const std::vector<std::string>& args = parsed.words;
   if (args.empty())
     return kExitUsage;
-  ras::SetPhoneBookPath(phoneBook);
+  ras::SetPhoneBookPath(parsed.Option("phonebook"));
   const std::string& command = args[0];
+  const bool stdinPassword = parsed.flags.count("password-stdin") != 0;
+  const bool filePassword = parsed.Has("password-file");
+  const bool passwordOption = stdinPassword || filePassword;
+  if (command == "dial" && args.size() >= 2 && args.size() <= (passwordOption ? 3 : 4) &&
+      !(stdinPassword && filePassword)) {
+    const auto password = DialPassword(args, parsed, err);
+    if (!password)
+      return kExitFailed;
+    return Dial(args[1], args.size() > 2 ? args[2] : "", *password, out, err);
+  }
+  if (passwordOption)
+    return kExitUsage;
   if (command == "list" && args.size() == 1)
     return List(out, err);
-  if (command == "dial" && args.size() >= 2 && args.size() <= 4) {
-    return Dial(args[1], args.size() > 2 ? args[2] : "", args.size() > 3 ? args[3] : "", out, err);
-  }
   if (command == "hangup" && args.size() == 2)
     return HangUp(args[1], err);
   return kExitUsage;
@@ -170,13 +241,12 @@ int RunLine(const std::vector<std::string>& args, const std::string& phoneBook, 
 }  // namespace
 
 int RunLineCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  const auto parsed = ParseArguments(args, {"phonebook"}, {}, err);
+  const auto parsed = ParseArguments(args, {"phonebook", "password-file"}, {"password-stdin"}, err);
   if (parsed && parsed->help) {
     out << kLineUsage;
     return kExitDone;
   }
-  const int status =
-      parsed ? RunLine(parsed->words, parsed->Option("phonebook"), out, err) : kExitUsage;
+  const int status = parsed ? RunLine(*parsed, out, err) : kExitUsage;
   if (status == kExitUsage)
     err << kLineUsage;
   return status;

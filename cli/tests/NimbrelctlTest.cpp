@@ -49,21 +49,24 @@ class NimbrelctlTest : public ::testing::Test {
     return quoted + "'";
   }
 
-  Outcome Nimbrelctl(const std::vector<std::string>& args) {
+  // input is what the program finds on its standard input.
+  Outcome Nimbrelctl(const std::vector<std::string>& args, const std::string& input = "") {
+    std::ofstream(dir_ / "in", std::ios::binary | std::ios::trunc) << input;
     std::string command =
         "XDG_RUNTIME_DIR=" + Quote((dir_ / "run").string()) + " " + Quote(NIMBRELCTL_PATH);
     for (const auto& arg : args)
       command += " " + Quote(arg);
+    command += " <" + Quote((dir_ / "in").string());
     command += " >" + Quote((dir_ / "out").string()) + " 2>" + Quote((dir_ / "err").string());
     const int status = std::system(command.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFileText(dir_ / "out"),
             ReadFileText(dir_ / "err")};
   }
 
-  Outcome Line(std::vector<std::string> args) {
+  Outcome Line(std::vector<std::string> args, const std::string& input = "") {
     args.insert(args.begin(), "line");
     args.insert(args.end(), {"--phonebook", phoneBook_});
-    return Nimbrelctl(args);
+    return Nimbrelctl(args, input);
   }
 
   platform::ras::testing::TemporaryDirectory temporary_;
@@ -86,7 +89,7 @@ TEST_F(NimbrelctlTest, ListsDialsAndHangsUpAcrossProcesses) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "Office\nBusy Line\nHome\n");
 
-  run = Line({"dial", "office", "ann", "secret"});
+  run = Line({"dial", "office", "ann", "--password-stdin"}, "secret\n");
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, kDialStates);
   EXPECT_EQ(run.err, "");
@@ -96,7 +99,7 @@ TEST_F(NimbrelctlTest, ListsDialsAndHangsUpAcrossProcesses) {
   EXPECT_EQ(run.out, "Office\tconnected\nBusy Line\nHome\n");
 
   // Dialing a line that is up announces it rather than failing.
-  run = Line({"dial", "Office", "ann", "secret"});
+  run = Line({"dial", "Office", "ann", "--password-stdin"}, "secret\n");
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "Connected\n");
 
@@ -112,6 +115,7 @@ TEST_F(NimbrelctlTest, ListsDialsAndHangsUpAcrossProcesses) {
 struct FailedDial {
   std::vector<std::string> args;
   std::string error;
+  std::string input = "";
   friend void PrintTo(const FailedDial& c, std::ostream* os) { *os << c.error; }
 };
 
@@ -121,12 +125,12 @@ class NimbrelctlDialFailureTest : public NimbrelctlTest,
 TEST_P(NimbrelctlDialFailureTest, PrintsTheErrorTextAndFreesTheLine) {
   std::vector<std::string> args{"dial"};
   args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
-  Outcome run = Line(args);
+  Outcome run = Line(args, GetParam().input);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, GetParam().error + "\n");
 
   // Nothing is left holding the line: the next dial is not refused as "already open".
-  run = Line(args);
+  run = Line(args, GetParam().input);
   EXPECT_EQ(run.err, GetParam().error + "\n");
 }
 
@@ -134,8 +138,9 @@ INSTANTIATE_TEST_SUITE_P(
     Errors, NimbrelctlDialFailureTest,
     ::testing::Values(
         FailedDial{{"Busy Line"}, "The line is busy."},
-        FailedDial{{"Office", "ann", "guess"},
-                   "Access denied because username and/or password is invalid on the domain."},
+        FailedDial{{"Office", "ann", "--password-stdin"},
+                   "Access denied because username and/or password is invalid on the domain.",
+                   "guess\n"},
         FailedDial{{"Office"},
                    "Access denied because username and/or password is invalid on the domain."},
         FailedDial{{"Nowhere"}, "Cannot find the phone book entry."}));
@@ -154,17 +159,21 @@ TEST_F(NimbrelctlTest, AMissingPhoneBookIsReported) {
 }
 
 TEST_F(NimbrelctlTest, AWrongCommandLineShowsTheUsage) {
-  for (const auto& args :
-       std::vector<std::vector<std::string>>{{},
-                                             {"line"},
-                                             {"line", "frobnicate"},
-                                             {"line", "dial"},
-                                             {"line", "hangup"},
-                                             {"line", "hangup", "a", "b"},
-                                             {"line", "dial", "a", "b", "c", "d"},
-                                             {"line", "list", "--phonebook"},
-                                             {"line", "list", "--verbose"},
-                                             {"lines", "list"}}) {
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {},
+           {"line"},
+           {"line", "frobnicate"},
+           {"line", "dial"},
+           {"line", "hangup"},
+           {"line", "hangup", "a", "b"},
+           {"line", "dial", "a", "b", "c", "d"},
+           {"line", "dial", "a", "b", "c", "--password-stdin"},
+           {"line", "dial", "a", "--password-stdin", "--password-file", "f"},
+           {"line", "list", "--password-stdin"},
+           {"line", "dial", "a", "--password-file"},
+           {"line", "list", "--phonebook"},
+           {"line", "list", "--verbose"},
+           {"lines", "list"}}) {
     const Outcome run = Nimbrelctl(args);
     EXPECT_EQ(run.status, 2) << ::testing::PrintToString(args);
     EXPECT_NE(run.err.find("nimbrelctl line"), std::string::npos);
@@ -173,6 +182,61 @@ TEST_F(NimbrelctlTest, AWrongCommandLineShowsTheUsage) {
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("--phonebook FILE"), std::string::npos);
 }
+
+// A password given as an argument is readable by every user through ps, so it is taken
+// from standard input or a file instead; the argument still works for old scripts.
+struct PasswordSource {
+  std::string name;
+  std::vector<std::string> options;
+  std::string input;     // standard input
+  std::string fileText;  // the file named by "@file" in options
+  int status;
+  std::string errorPart;  // "" when standard error must be empty
+  friend void PrintTo(const PasswordSource& c, std::ostream* os) { *os << c.name; }
+};
+
+class NimbrelctlPasswordTest : public NimbrelctlTest,
+                               public ::testing::WithParamInterface<PasswordSource> {};
+
+TEST_P(NimbrelctlPasswordTest, TakesThePasswordFromItsSource) {
+  const PasswordSource& c = GetParam();
+  std::ofstream(dir_ / "password", std::ios::binary | std::ios::trunc) << c.fileText;
+  std::vector<std::string> args{"dial", "Office", "ann"};
+  for (const auto& option : c.options)
+    args.push_back(option == "@file" ? (dir_ / "password").string() : option);
+  const Outcome run = Line(args, c.input);
+  EXPECT_EQ(run.status, c.status) << run.err;
+  if (c.errorPart.empty()) {
+    EXPECT_EQ(run.err, "");
+  } else {
+    EXPECT_NE(run.err.find(c.errorPart), std::string::npos) << run.err;
+  }
+  if (c.status == 0) {
+    EXPECT_EQ(run.out, kDialStates);
+  }
+}
+
+const std::string kTooLong(300, 'x');
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, NimbrelctlPasswordTest,
+    ::testing::Values(
+        PasswordSource{"StdinLine", {"--password-stdin"}, "secret\nnot read\n", "", 0, ""},
+        PasswordSource{"StdinWithoutLineBreak", {"--password-stdin"}, "secret", "", 0, ""},
+        PasswordSource{"StdinCrLf", {"--password-stdin"}, "secret\r\n", "", 0, ""},
+        PasswordSource{"FileFirstLine", {"--password-file", "@file"}, "", "secret\nrest\n", 0, ""},
+        PasswordSource{"FileEqualsForm", {"--password-file=/dev/stdin"}, "secret\n", "", 0, ""},
+        PasswordSource{"ArgumentWarns", {"secret"}, "", "", 0, "visible to every user"},
+        PasswordSource{"WrongPassword", {"--password-stdin"}, "guess\n", "", 1, "invalid"},
+        PasswordSource{"EmptyStdin", {"--password-stdin"}, "", "", 1, "no password"},
+        PasswordSource{
+            "MissingFile", {"--password-file", "/nonexistent/pw"}, "", "", 1, "/nonexistent/pw"},
+        PasswordSource{
+            "TooLongLine", {"--password-stdin"}, kTooLong + "\n", "", 1, "longer than 256"},
+        // A file with no line break at all is read no further than the limit.
+        PasswordSource{
+            "EndlessFile", {"--password-file", "/dev/zero"}, "", "", 1, "longer than 256"}),
+    [](const auto& info) { return info.param.name; });
 
 TEST_F(NimbrelctlTest, ThePhoneBookOptionMayComeFirst) {
   const Outcome run = Nimbrelctl({"--phonebook=" + phoneBook_, "line", "dial", "Home"});
