@@ -9,7 +9,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The longest the listener waits before it looks at its end request again.
+// Without a stop event (the system had no descriptor to spare) the listener looks at its
+// end request this often instead of sleeping until a datagram or the end comes.
 constexpr auto kPollInterval = 5ms;
 // Datagrams moved into the inbox before the end request is looked at again.
 constexpr int kDrainBatch = 256;
@@ -37,7 +38,9 @@ TMailSlotListener::TMailSlotListener(TMailSlotNotify& notifier,
 
 TMailSlotListener::~TMailSlotListener() {
   inbox_->Notifier = nullptr;
-  thread_.Stop();
+  thread_.Terminate();
+  stop_.Signal();
+  thread_.WaitFor();
 }
 
 void TMailSlotListener::Start() {
@@ -55,7 +58,9 @@ void TMailSlotListener::Execute(base::WorkerThread& thread) {
     // Also after a quiet wait: a serving call that stopped at its batch bound needs the
     // next one.
     AskToServe();
-    if (!slot_->WaitForDatagram(kPollInterval))
+    const bool waiting =
+        stop_.Valid() ? slot_->WaitForDatagram(stop_) : slot_->WaitForDatagram(kPollInterval);
+    if (!waiting)
       continue;
     for (int taken = 0; taken < kDrainBatch && !thread.Terminated(); ++taken) {
       std::optional<platform::ReceivedDatagram> datagram = slot_->Read();

@@ -16,6 +16,7 @@
 #include "ipc/CustomNotify.h"
 #include "ipc/FairInbox.h"
 #include "platform/MailSlot.h"
+#include "platform/StopEvent.h"
 
 namespace ipc {
 
@@ -33,11 +34,12 @@ struct TListenerInbox {
   std::atomic<std::uint64_t> Refused{0};
 };
 
-// Watches the notifier's mailbox on a thread of its own: waits on it at most 5 ms at a
-// time, so an end request is seen within 5 ms, and moves every waiting datagram into the
-// inbox at once, never waiting for the main thread, so that a flood cannot fill the
-// mailbox and crowd out other hosts' datagrams. The main thread is asked to serve the
-// inbox whenever it holds datagrams. It owns the mailbox it watches.
+// Watches the notifier's mailbox on a thread of its own: sleeps until a datagram arrives
+// or the listener is asked to end (the mailbox and a stop event in one wait), so an idle
+// copy does not wake up, and moves every waiting datagram into the inbox at once, never
+// waiting for the main thread, so that a flood cannot fill the mailbox and crowd out
+// other hosts' datagrams. The main thread is asked to serve the inbox whenever it holds
+// datagrams. It owns the mailbox it watches.
 class TMailSlotListener {
  public:
   TMailSlotListener(TMailSlotNotify& notifier, std::unique_ptr<platform::MailSlotReader> slot);
@@ -54,6 +56,9 @@ class TMailSlotListener {
 
   std::unique_ptr<platform::MailSlotReader> slot_;
   std::shared_ptr<TListenerInbox> inbox_;
+  // Wakes the thread out of its wait when it is asked to end; declared before the thread,
+  // so it outlives it.
+  platform::StopEvent stop_;
   base::WorkerThread thread_;
 };
 

@@ -22,6 +22,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/StopEvent.h"
+
 namespace platform {
 
 enum class BusScope { Loopback, Lan };
@@ -55,6 +57,10 @@ class MailSlotReader {
   // Waits up to timeout until a datagram is waiting; true when one is. It may still turn
   // out to be one that Read discards.
   virtual bool WaitForDatagram(std::chrono::milliseconds timeout) = 0;
+  // Waits, with no time limit, until a datagram is waiting (true) or stop is signalled
+  // (false; also when both are), so a listener sleeps until there is work or an end.
+  // stop must be Valid.
+  virtual bool WaitForDatagram(const StopEvent& stop) = 0;
 
   // The next waiting datagram of this mailbox; nullopt when none waits. Never blocks.
   // Foreign datagrams and second copies of one write (the same sending computer and

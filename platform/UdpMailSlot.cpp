@@ -36,6 +36,8 @@ constexpr std::size_t kMaxPayload = 65507;
 // Bursts of notifications arrive faster than a busy main thread takes them; the kernel
 // caps this at net.core.rmem_max (4 MiB on Debian 12).
 constexpr int kReceiveBuffer = 4 << 20;
+// The pause before a wait that failed for want of kernel memory is tried again.
+constexpr int kPollRetryMilliseconds = 5;
 
 class UniqueFd {
  public:
@@ -122,6 +124,23 @@ class UdpMailSlotReader final : public MailSlotReader {
     pollfd entry{socket_.Get(), POLLIN, 0};
     const int ready = ::poll(&entry, 1, static_cast<int>(timeout.count()));
     return ready > 0 && (entry.revents & POLLIN);
+  }
+
+  bool WaitForDatagram(const StopEvent& stop) override {
+    pollfd entries[] = {{socket_.Get(), POLLIN, 0}, {stop.Descriptor(), POLLIN, 0}};
+    for (;;) {
+      if (::poll(entries, 2, -1) < 0) {
+        // Interrupted, or short of kernel memory: try again, after a pause in the second
+        // case so that a lasting shortage does not spin.
+        if (errno != EINTR)
+          ::poll(nullptr, 0, kPollRetryMilliseconds);
+        continue;
+      }
+      if (entries[1].revents != 0)
+        return false;
+      // Also for an error reported on the socket: Read takes it away.
+      return true;
+    }
   }
 
   std::optional<ReceivedDatagram> Read() override {
