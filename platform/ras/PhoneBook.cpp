@@ -6,11 +6,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 
 #include "platform/Module.h"
 #include "platform/ras/PhoneBookFile.h"
@@ -23,6 +22,22 @@ namespace {
 char LowerAscii(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
+
+// An owned file descriptor.
+class UniqueFd {
+ public:
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  ~UniqueFd() {
+    if (fd_ >= 0)
+      ::close(fd_);
+  }
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
 
 struct PathOverride {
   std::mutex mutex;
@@ -75,6 +90,31 @@ bool CreateInitialPhoneBook(const std::string& path) {
   const bool linked = written && (::link(temporary.c_str(), path.c_str()) == 0 || errno == EEXIST);
   ::unlink(temporary.c_str());
   return linked;
+}
+
+// The whole file in one string of its own size, read through the descriptor that was
+// measured, so a file that grows meanwhile is still read only up to the limit.
+DWORD ReadPhoneBookText(const std::string& file, std::string& text) {
+  const UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat info {};
+  if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
+    return ERROR_CANNOT_OPEN_PHONEBOOK;
+  if (static_cast<std::uintmax_t>(info.st_size) > kMaxPhoneBookBytes)
+    return ERROR_CANNOT_LOAD_PHONEBOOK;
+  text.resize(static_cast<std::size_t>(info.st_size));
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::read(fd.get(), text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n < 0)
+      return ERROR_CANNOT_LOAD_PHONEBOOK;
+    if (n == 0)
+      break;  // the file shrank meanwhile
+    done += static_cast<std::size_t>(n);
+  }
+  text.resize(done);
+  return ERROR_SUCCESS;
 }
 
 }  // namespace
@@ -160,14 +200,10 @@ DWORD LoadPhoneBook(const char* path, PhoneBook& book) {
   } else if (!S_ISREG(info.st_mode)) {
     return ERROR_CANNOT_OPEN_PHONEBOOK;
   }
-  std::ifstream in(file, std::ios::binary);
-  if (!in)
-    return ERROR_CANNOT_OPEN_PHONEBOOK;
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad())
-    return ERROR_CANNOT_LOAD_PHONEBOOK;
-  book = ParsePhoneBook(text.str());
+  std::string text;
+  if (const DWORD error = ReadPhoneBookText(file, text); error != ERROR_SUCCESS)
+    return error;
+  book = ParsePhoneBook(text);
   return ERROR_SUCCESS;
 }
 

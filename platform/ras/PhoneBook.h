@@ -7,6 +7,7 @@
 // on first use with one simulated entry, so that a new user can dial at once.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <utility>
@@ -32,8 +33,13 @@ struct PhoneBook {
   const PhoneBookEntry* Find(const std::string& entryName) const;
 };
 
+// The largest phone book read, far beyond any real one (200,000 entries of a few keys
+// take about 20 MB); a larger file is refused rather than held in memory.
+constexpr std::size_t kMaxPhoneBookBytes = std::size_t{64} << 20;
+
 // Reads the phone book at path, or the process's phone book when path is null or empty.
-// The result is ERROR_SUCCESS or the error a RAS function reports for it.
+// The result is ERROR_SUCCESS or the error a RAS function reports for it; a file larger
+// than kMaxPhoneBookBytes gives ERROR_CANNOT_LOAD_PHONEBOOK.
 DWORD LoadPhoneBook(const char* path, PhoneBook& book);
 
 // Where the process's phone book lives: the one set by SetPhoneBookPath, else the default.

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "platform/ProfileFile.h"
 #include "platform/ras/LineDriver.h"
 #include "platform/ras/PhoneBookFile.h"
 #include "platform/ras/tests/RasTestSupport.h"
@@ -38,6 +42,111 @@ TEST(PhoneBookFile, KeepsEntriesInFileOrderAndTheFirstOfRepeatedSections) {
   EXPECT_EQ(book.entries[0].Find("Outcome"), std::nullopt);
   EXPECT_EQ(book.entries[1].Value("DRIVER"), "x");
   EXPECT_EQ(book.Find("ALPHA"), &book.entries[1]);
+}
+
+// The phone book as the profile functions answer it, one question at a time: the rules
+// every INI file of the program follows.
+std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>>
+AsTheProfileFunctionsReadIt(const std::string& text) {
+  const ProfileFile profile = ProfileFile::FromText(text);
+  std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>> book;
+  for (const std::string& section : profile.Sections()) {
+    book.emplace_back(section, std::vector<std::pair<std::string, std::string>>{});
+    for (const std::string& key : profile.Keys(section))
+      book.back().second.emplace_back(key, profile.Value(section, key).value_or(""));
+  }
+  return book;
+}
+
+struct ProfileRuleCase {
+  const char* name;
+  std::string text;
+  friend void PrintTo(const ProfileRuleCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class PhoneBookProfileRules : public ::testing::TestWithParam<ProfileRuleCase> {};
+
+TEST_P(PhoneBookProfileRules, ReadsWhatTheProfileFunctionsRead) {
+  const PhoneBook book = ParsePhoneBook(GetParam().text);
+  std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>> read;
+  for (const PhoneBookEntry& entry : book.entries)
+    read.emplace_back(entry.name, entry.values);
+  EXPECT_EQ(read, AsTheProfileFunctionsReadIt(GetParam().text));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PhoneBookProfileRules,
+    ::testing::Values(
+        ProfileRuleCase{"Empty", ""}, ProfileRuleCase{"KeysBeforeAnySection", "a=1\n[S]\nb=2\n"},
+        ProfileRuleCase{"RepeatedSectionHidesItsKeys", "[S]\na=1\n[x]\n[s]\na=2\nb=3\n"},
+        ProfileRuleCase{"RepeatedKeyAnyCase", "[S]\nKey=1\nKEY=2\nkey = 3\n"},
+        ProfileRuleCase{"BlanksAndCrLf", " [ S ] \r\n\t a \t= \t1 \r\n\r\n"},
+        ProfileRuleCase{"StrayCarriageReturn", "[S]\na=1\r2\r\r\n"},
+        ProfileRuleCase{"Quotes", "[S]\na=\"x\"\nb='y'\nc=\"z'\nd=\"\ne=''\n"},
+        ProfileRuleCase{"Comments", ";[X]\n[S]\n ;a=1\nb=;2\n"},
+        ProfileRuleCase{"TextAfterTheBracket", "[S] tail=1\na=[b]\n"},
+        ProfileRuleCase{"OpenBracketEndsNoSection", "[S]\n[T\na=1\n[U=2\n"},
+        ProfileRuleCase{"EmptyNames", "[]\n=1\n a =\n[ ]\nb=2\n"},
+        ProfileRuleCase{"ByteOrderMark", "\xEF\xBB\xBF[S]\na=1"},
+        ProfileRuleCase{"NoLineBreakAtEnd", "[S]\na=1\n[T]"},
+        ProfileRuleCase{"NonAsciiNamesKeepTheirCase",
+                        "[\xC3\x84]\n\xC3\xA4=1\n[\xC3\xA4]\n\xC3\x84=2\n"},
+        ProfileRuleCase{"EqualsInValue", "[S]\na==b=c\n"},
+        ProfileRuleCase{"NulBytes", std::string("[S\0]\na\0=\0\n", 10)},
+        // Past a few keys an entry's keys are indexed; the index must not outlive it.
+        ProfileRuleCase{"ManyKeysRepeated",
+                        [] {
+                          std::string text = "[S]\n";
+                          for (int i = 0; i < 40; ++i)
+                            text += "Key" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+                          return text + "KEY3=again\nkey39=again\n[T]\nkey3=t\nKey3=u\n[s]\nx=1\n";
+                        }()}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A phone book of many entries, each with a few keys and one key twice.
+std::string ManyEntries(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    const std::string n = std::to_string(i);
+    text += "[Line " + n + "]\nDriver=simulated-modem\nPhoneNumber=" + n + "\nphonenumber=x\n";
+  }
+  return text;
+}
+
+TEST(PhoneBookFile, ReadsTwoHundredThousandEntries) {
+  constexpr int kEntries = 200000;
+  const PhoneBook book = ParsePhoneBook(ManyEntries(kEntries) + "[LINE 7]\nPhoneNumber=late\n");
+  ASSERT_EQ(book.entries.size(), static_cast<std::size_t>(kEntries));
+  EXPECT_EQ(book.entries.front().name, "Line 0");
+  EXPECT_EQ(book.entries.back().name, "Line 199999");
+  EXPECT_EQ(book.Find("line 199999"), &book.entries.back());
+  EXPECT_EQ(book.Find("line 7")->Value("PHONENUMBER"), "7");
+  EXPECT_EQ(book.entries.back().values.size(), 2u);
+}
+
+// The most memory a phone book of that text costs to parse, from a child process's peak
+// resident size, so that what this process has touched before does not count.
+long ParsingPeakMiB(const std::string& text) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    rusage before{};
+    ::getrusage(RUSAGE_SELF, &before);
+    const std::size_t entries = ParsePhoneBook(text).entries.size();
+    rusage after{};
+    ::getrusage(RUSAGE_SELF, &after);
+    // ru_maxrss counts KiB; the growth in MiB, capped to what an exit status holds.
+    const long grown = (after.ru_maxrss - before.ru_maxrss) / 1024;
+    ::_exit(entries == 0 ? 255 : static_cast<int>(std::min(grown, 254L)));
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
+}
+
+TEST(PhoneBookFile, ParsingCostsMemoryInProportionToTheFile) {
+  const std::string text = ManyEntries(400000);  // about 28 MB
+  const long allowedMiB = static_cast<long>(8 * text.size() >> 20);
+  EXPECT_LE(ParsingPeakMiB(text), allowedMiB) << "file of " << (text.size() >> 20) << " MiB";
 }
 
 TEST_F(LineFixture, EnumeratesEntriesInFileOrder) {
@@ -93,6 +202,15 @@ TEST_F(LineFixture, TheDefaultPhoneBookIsCreatedOnFirstUseWithADialableEntry) {
   const auto driver = DriverForEntry(book.entries.at(0));
   ASSERT_NE(driver, nullptr);
   EXPECT_EQ(driver->Validate(book.entries[0]), ERROR_SUCCESS);
+}
+
+TEST_F(LineFixture, APhoneBookBeyondTheSizeLimitIsNotRead) {
+  // Sparse: the size alone must refuse it, before a byte is read.
+  WritePhoneBook(Entry("Office"));
+  std::filesystem::resize_file(phoneBook_, kMaxPhoneBookBytes + 1);
+  EntryNames(nullptr, ERROR_CANNOT_LOAD_PHONEBOOK);
+  std::filesystem::resize_file(phoneBook_, kMaxPhoneBookBytes);
+  EXPECT_EQ(EntryNames(nullptr), std::vector<std::string>{"Office"});
 }
 
 TEST(PhoneBookPaths, DefaultIsBesideAWritableExecutable) {
