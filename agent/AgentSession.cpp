@@ -2,6 +2,8 @@
 
 #include "agent/AgentTexts.h"
 #include "agent/RasError.h"
+#include "agent/SessionState.h"
+#include "base/AsciiCase.h"
 #include "base/Format.h"
 #include "base/FormatDateTime.h"
 #include "base/Synchronize.h"
@@ -63,11 +65,30 @@ void TAgentSession::Start() {
     env_.Bus->Post(NM_QUERYLINE, env_.Bus->ComputerName());
     return;
   }
-  if (!options_.Entry.empty()) {
-    if (const HRASCONN up = env_.Line.Find(options_.Entry); up != 0) {
-      // The line outlived the copy that ran it (or was dialed outside the program).
-      connection_ = up;
-      Announce(NM_CONNECTED, "*", env_.Bus->ComputerName());
+  if (!options_.Entry.empty())
+    TakeUpLeftSession();
+}
+
+void TAgentSession::TakeUpLeftSession() {
+  const std::optional<TSessionState> saved = ReadSessionState(StateFileName());
+  const bool savedHere = saved && base::SameTextAscii(saved->Entry, options_.Entry);
+  const base::TDateTime now = env_.Clock();
+  if (const HRASCONN up = env_.Line.Find(options_.Entry); up != 0) {
+    // The line outlived the copy that ran it (or was dialed outside the program).
+    connection_ = up;
+    const std::string caller = savedHere ? saved->Caller : env_.Bus->ComputerName();
+    env_.Bus->Send(NM_CONNECTED, "*", caller);
+    ShowConnected(caller, savedHere ? saved->Start : now);
+    Publish();
+  } else if (savedHere) {
+    // The line went down while no server watched it: when is not known, so the session
+    // is logged up to now, and the user told, rather than lost.
+    WriteSessionLog(saved->Caller, saved->Start);
+    Publish();
+    if (env_.Warn) {
+      env_.Warn(base::Format(
+          AgentText(kTextSessionEndedUnseen),
+          {saved->Caller, base::DateTimeToStr(saved->Start), base::DateTimeToStr(now)}));
     }
   }
 }
@@ -183,12 +204,19 @@ void TAgentSession::Announce(int32_t code, const std::string& receiver, const st
 }
 
 void TAgentSession::WarnOfOtherAnnouncer(const std::string& computer) {
-  if (warnedOfOtherAnnouncer_ || !env_.Warn)
+  if (warnedOfOtherAnnouncer_)
     return;
   warnedOfOtherAnnouncer_ = true;
-  // Not from inside the bus handler: a message box runs an event loop of its own.
+  Warn(base::Format(AgentText(kTextOtherAnnouncer), {computer}));
+}
+
+void TAgentSession::Warn(std::string message) {
+  if (!env_.Warn)
+    return;
+  // Not from inside the bus handler or the start-up: a message box runs an event loop of
+  // its own.
   std::weak_ptr<TAgentSession*> self = self_;
-  base::Queue([self, message = base::Format(AgentText(kTextOtherAnnouncer), {computer})] {
+  base::Queue([self, message = std::move(message)] {
     if (const auto alive = self.lock())
       (*alive)->env_.Warn(message);
   });
@@ -302,6 +330,11 @@ void TAgentSession::ShowConnecting(const std::string& caller) {
 }
 
 void TAgentSession::ShowConnected(const std::string& caller, base::TDateTime start) {
+  if (IsServer()) {
+    // Kept until the session is logged; a failure to keep it costs only what a server
+    // killed meanwhile would have known.
+    WriteSessionState(StateFileName(), {options_.Entry, caller, start});
+  }
   lineState_ = ipc::LineState::Up;
   view_.Start = start;
   view_.Status = AgentText(kTextOn);
@@ -313,7 +346,7 @@ void TAgentSession::ShowConnected(const std::string& caller, base::TDateTime sta
 
 void TAgentSession::ShowDisconnected() {
   if (IsServer() && view_.SessionUp)
-    WriteSessionLog();
+    WriteSessionLog(CallerText(), view_.Start);
   lineState_ = ipc::LineState::Down;
   view_.Status = AgentText(kTextOff);
   view_.SessionUp = false;
@@ -351,11 +384,15 @@ std::string TAgentSession::LogFileName(base::TDateTime date) const {
   return agent::LogFileName(env_.LogDir, date, options_.StartDay);
 }
 
-void TAgentSession::WriteSessionLog() {
+std::string TAgentSession::StateFileName() const {
+  return SessionStateFileName(env_.LogDir);
+}
+
+void TAgentSession::WriteSessionLog(const std::string& caller, base::TDateTime start) {
   const base::TDateTime now = env_.Clock();
-  TSessionRow row{base::DateTimeToStr(view_.Start), CallerText(),
-                  FormatDuration(ElapsedSeconds(view_.Start, now))};
-  AppendSessionLine(LogFileName(now), row);
+  TSessionRow row{base::DateTimeToStr(start), caller, FormatDuration(ElapsedSeconds(start, now))};
+  if (AppendSessionLine(LogFileName(now), row))
+    RemoveSessionState(StateFileName());
   // The month's total is read again when next asked for.
   monthFile_.clear();
   std::vector<TSessionRow> rows = *view_.Rows;

@@ -140,8 +140,14 @@ class TAgentSession {
   void ShowConnecting(const std::string& caller);
   void ShowConnected(const std::string& caller, base::TDateTime start);
   void ShowDisconnected();
-  void WriteSessionLog();
+  // A server that starts: takes up its entry's line when it is up, with the caller and
+  // start its predecessor kept (SessionState.h), or logs the session that ended unseen.
+  void TakeUpLeftSession();
+  std::string StateFileName() const;
+  void WriteSessionLog(const std::string& caller, base::TDateTime start);
   void WarnOfOtherAnnouncer(const std::string& computer);
+  // Tells the user, through the environment, once the main thread is free.
+  void Warn(std::string message);
   // Makes this session the receiver of the line service's dial events.
   void TakeDialEvents();
   void SetCaller(const std::string& caller);

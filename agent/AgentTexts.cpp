@@ -21,6 +21,10 @@ constexpr platform::StringResource kTable[] = {
      "copy may run as server: that computer is a second server, or the announcements are "
      "forged. This server shows and logs its own line only."},
     {kTextCannotHear, "Cannot hear the LAN: its port is in use here"},
+    {kTextSessionEndedUnseen,
+     "The line of the session that %s started at %s went down while Nimbrel was not "
+     "running. The session is logged as lasting until %s, when this server noticed; "
+     "correct the log if you know better."},
 };
 
 // Registered in the module this code is linked into, where the language component's

@@ -7,17 +7,18 @@
 namespace agent {
 
 enum AgentTextId : unsigned {
-  kTextConnecting = 65027,      // "Connecting"
-  kTextDisconnecting = 65028,   // "Disconnecting"
-  kTextOff = 65029,             // "Off"
-  kTextOn = 65030,              // "On"
-  kTextBadParameters = 65031,   // "Parameters are incorrect."
-  kTextNoConnect = 65032,       // "Nimbrel -- No connect"
-  kTextConnectedBy = 65033,     // "Nimbrel -- Connected by " (ends with a space)
-  kTextTotalTimes = 65034,      // "Total times"
-  kTextCaption = 65035,         // "Nimbrel.ver 1.0"
-  kTextOtherAnnouncer = 65036,  // "Another computer (%s) is announcing ..." (one %s)
-  kTextCannotHear = 65037,      // "Cannot hear the LAN: its port is in use here"
+  kTextConnecting = 65027,          // "Connecting"
+  kTextDisconnecting = 65028,       // "Disconnecting"
+  kTextOff = 65029,                 // "Off"
+  kTextOn = 65030,                  // "On"
+  kTextBadParameters = 65031,       // "Parameters are incorrect."
+  kTextNoConnect = 65032,           // "Nimbrel -- No connect"
+  kTextConnectedBy = 65033,         // "Nimbrel -- Connected by " (ends with a space)
+  kTextTotalTimes = 65034,          // "Total times"
+  kTextCaption = 65035,             // "Nimbrel.ver 1.0"
+  kTextOtherAnnouncer = 65036,      // "Another computer (%s) is announcing ..." (one %s)
+  kTextCannotHear = 65037,          // "Cannot hear the LAN: its port is in use here"
+  kTextSessionEndedUnseen = 65038,  // "The session of %s since %s ended ..." (three %s)
 };
 
 // The current text of id (translated when a language is active), in the system code page.

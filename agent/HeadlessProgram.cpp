@@ -1,14 +1,9 @@
 #include "agent/HeadlessProgram.h"
 
-#include <errno.h>
-#include <fcntl.h>
 #include <signal.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
-#include <system_error>
-#include <thread>
 
 #include "agent/AgentPaths.h"
 #include "agent/AgentSession.h"
@@ -17,7 +12,7 @@
 #include "agent/NotifierBus.h"
 #include "agent/RasHelpers.h"
 #include "agent/SessionControl.h"
-#include "agent/UniqueFd.h"
+#include "agent/StopSignals.h"
 #include "base/FormatDateTime.h"
 #include "base/Synchronize.h"
 #include "ipc/Units.h"
@@ -28,66 +23,6 @@
 namespace agent {
 
 namespace {
-
-// The write end of the stop pipe, for the signal handler, which may only make
-// async-signal-safe calls. One per process, as signal dispositions are.
-std::atomic<int> stopPipeWriteEnd{-1};
-
-extern "C" void WriteStopSignal(int signal) {
-  const int saved = errno;
-  const unsigned char byte = static_cast<unsigned char>(signal);
-  if (const int fd = stopPipeWriteEnd.load(); fd >= 0) [[maybe_unused]]
-    const ssize_t written = ::write(fd, &byte, 1);
-  errno = saved;
-}
-
-// Takes SIGTERM and SIGINT through a pipe read by a thread of its own, so the main loop
-// needs no timer to notice them: the signal is handed over like any other event. No
-// signal is blocked, so programs the copy starts get the usual signal mask.
-class StopSignals {
- public:
-  explicit StopSignals(std::function<void(int)> stop) {
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0)
-      throw std::system_error(errno, std::generic_category(), "pipe2");
-    readEnd_.Reset(ends[0]);
-    writeEnd_.Reset(ends[1]);
-    stopPipeWriteEnd = writeEnd_.Get();
-    struct sigaction action {};
-    action.sa_handler = WriteStopSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (const int signal : kSignals)
-      ::sigaction(signal, &action, &previous_[signal == SIGINT ? 1 : 0]);
-    waiter_ = std::thread([this, stop = std::move(stop)] {
-      unsigned char byte = 0;
-      ssize_t got = 0;
-      while ((got = ::read(readEnd_.Get(), &byte, 1)) < 0 && errno == EINTR) {
-      }
-      if (got == 1 && byte != kLeaving)
-        base::Queue([stop, signal = int(byte)] { stop(signal); });
-    });
-  }
-  ~StopSignals() {
-    for (const int signal : kSignals)
-      ::sigaction(signal, &previous_[signal == SIGINT ? 1 : 0], nullptr);
-    stopPipeWriteEnd = -1;
-    const unsigned char leaving = kLeaving;
-    [[maybe_unused]] const ssize_t written = ::write(writeEnd_.Get(), &leaving, 1);
-    waiter_.join();
-  }
-  StopSignals(const StopSignals&) = delete;
-  StopSignals& operator=(const StopSignals&) = delete;
-
- private:
-  static constexpr int kSignals[] = {SIGTERM, SIGINT};
-  static constexpr unsigned char kLeaving = 0;
-
-  TUniqueFd readEnd_;
-  TUniqueFd writeEnd_;
-  struct sigaction previous_[2]{};
-  std::thread waiter_;
-};
 
 // Settings as the window would load them; the entry by its name in the phone book.
 TSessionOptions LoadOptions(const std::string& file, std::ostream& log) {
@@ -140,7 +75,7 @@ class ViewPrinter {
 
 int RunHeadless(const TProgramOptions& options, std::ostream& log) {
   std::atomic<int> stoppedBy{0};
-  StopSignals signals([&](int signal) { stoppedBy = signal; });
+  const StopSignals stopSignals([&](int signal) { stoppedBy = signal; });
   ipc::StartUnits();
   // The texts it prints are the window's, in the language the window would choose.
   try {

@@ -11,6 +11,7 @@
 #include "agent/NotifierBus.h"
 #include "agent/ProgramOptions.h"
 #include "agent/SessionControl.h"
+#include "agent/StopSignals.h"
 #include "app/AgentMain.h"
 #include "app/Application.h"
 #include "app/Units.h"
@@ -63,6 +64,9 @@ int RunWindow(const agent::TProgramOptions& options, char* programName,
       environment.LogDir = options.LogDir;
       TAgentMainform form(std::move(environment));
       QObject::connect(&form, &TAgentMainform::Closed, &application, &QApplication::quit);
+      // Ended by the session's end or a service manager: as if the user closed the window,
+      // so the settings are saved and a line that is up stays up.
+      const agent::StopSignals stopSignals([&form](int) { form.close(); });
       agent::TSessionControl control(form.Session(), [&form] {
         form.ShowForeground();
         return true;

@@ -358,29 +358,70 @@ TEST_F(SessionTest, ClientStartedWhileTheLineIsUpShowsTheCallerAndStartAtOnce) {
   EXPECT_FALSE(std::filesystem::exists(Folder("SERVER") / "M200312.log"));
 }
 
-TEST_F(SessionTest, ServerStartedWhileItsLineIsUpTakesItUpAndLogsItWhenItEnds) {
-  Start("SERVER", ServerOptions());
-  ConnectFrom("SERVER");
-  Close("SERVER");
+TEST_F(SessionTest, ServerRestartedWhileItsLineIsUpTakesItUpAndLogsItsTrueCallerAndStart) {
+  StartServerAndClient();
+  ConnectFrom("PC1");
+  Close("SERVER");  // killed or ended: the line stays up
   ASSERT_NE(FindConnection("Office"), 0u);
   now_ += 60 / base::kSecsPerDay;
-  const base::TDateTime restarted = now_;
-  Start("PC1", ClientOptions());
   Start("SERVER", ServerOptions());
+  Start("PC2", ClientOptions());
   Settle();
   EXPECT_TRUE(View("SERVER").SessionUp);
   EXPECT_NE(Session("SERVER").Connection(), 0u);
-  EXPECT_TRUE(Shows("PC1", "On"));
-  EXPECT_EQ(Packets(NM_CONNECTED).back().Receiver, "*");
+  EXPECT_EQ(View("SERVER").Caller, "PC1");
+  EXPECT_EQ(base::DateTimeToStr(View("SERVER").Start), "2003.12.5 10:00:00");
+  EXPECT_EQ(Packets(NM_CONNECTED).back().MSG, "PC1");
+  EXPECT_TRUE(Shows("PC2", "On"));
+  EXPECT_EQ(View("PC2").Caller, "PC1");
 
-  // Its Off works, and the session it saw is logged once.
+  // Its Off works, and the session is logged once, whole.
   now_ += 30 / base::kSecsPerDay;
-  Session("PC1").RequestDisconnect();
+  Session("PC2").RequestDisconnect();
   Settle();
   EXPECT_EQ(FindConnection("Office"), 0u);
   EXPECT_TRUE(Shows("PC1", "Off"));
-  EXPECT_EQ(ReadFileText(Folder("SERVER") / "M200312.log"),
-            base::DateTimeToStr(restarted) + ",SERVER,0:0:30\r\n");
+  EXPECT_EQ(ReadFileText(Folder("SERVER") / "M200312.log"), "2003.12.5 10:00:00,PC1,0:1:30\r\n");
+  EXPECT_FALSE(std::filesystem::exists(Folder("SERVER") / "session.ini"));
+  Close("SERVER");
+  Start("SERVER", ServerOptions());
+  Settle();
+  EXPECT_FALSE(View("SERVER").SessionUp);
+  EXPECT_EQ(ReadFileText(Folder("SERVER") / "M200312.log"), "2003.12.5 10:00:00,PC1,0:1:30\r\n");
+}
+
+TEST_F(SessionTest, ALineThatWentDownWhileNoServerRanIsLoggedUntilTheServerNoticedAndTheUserTold) {
+  StartServerAndClient();
+  ConnectFrom("PC1");
+  Close("SERVER");
+  HangUpAsAnotherProcess(FindConnection("Office"));
+  // The closed server's watch of that line reports the hang-up, to nobody, within three
+  // of its looks around; it must not reach a session dialing later in this process.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  now_ += 600 / base::kSecsPerDay;
+  Start("SERVER", ServerOptions());
+  Settle();
+  EXPECT_FALSE(View("SERVER").SessionUp);
+  EXPECT_EQ(ReadFileText(Folder("SERVER") / "M200312.log"), "2003.12.5 10:00:00,PC1,0:10:0\r\n");
+  ASSERT_EQ(warnings_.size(), 1u);
+  EXPECT_NE(warnings_[0].find("went down while Nimbrel was not running"), std::string::npos)
+      << warnings_[0];
+  // Told once: the next start has nothing left to log.
+  Close("SERVER");
+  Start("SERVER", ServerOptions());
+  Settle();
+  EXPECT_EQ(warnings_.size(), 1u);
+}
+
+TEST_F(SessionTest, ALineDialedOutsideIsTakenUpUnderTheServersName) {
+  const platform::ras::RASDIALPARAMSA params = BuildDialParams("Office", "", "");
+  platform::ras::HRASCONN outside = 0;
+  ASSERT_EQ(platform::ras::RasDialA(nullptr, nullptr, &params, 0, nullptr, &outside), 0u);
+  Start("SERVER", ServerOptions());
+  Settle();
+  EXPECT_EQ(Session("SERVER").Connection(), outside);
+  EXPECT_EQ(View("SERVER").Caller, "SERVER");
+  EXPECT_EQ(base::DateTimeToStr(View("SERVER").Start), "2003.12.5 10:00:00");
 }
 
 TEST_F(SessionTest, TheReportCarriesTheServersMonthTotal) {
