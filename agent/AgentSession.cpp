@@ -98,6 +98,13 @@ void TAgentSession::Stop() {
     return;
   hearing_ = false;
   env_.Bus->SetHandler(nullptr);
+  if (!WriteUnwritten() && env_.Warn) {
+    // The last chance to tell: these sessions are nowhere else.
+    std::string lines;
+    for (const TUnwrittenLine& line : unwritten_)
+      lines += "\n" + FormatSessionLine(line.Row);
+    env_.Warn(base::Format(AgentText(kTextLogLost), {lines}));
+  }
 }
 
 void TAgentSession::SetOptions(TSessionOptions options) {
@@ -390,14 +397,32 @@ std::string TAgentSession::StateFileName() const {
 
 void TAgentSession::WriteSessionLog(const std::string& caller, base::TDateTime start) {
   const base::TDateTime now = env_.Clock();
-  TSessionRow row{base::DateTimeToStr(start), caller, FormatDuration(ElapsedSeconds(start, now))};
-  if (AppendSessionLine(LogFileName(now), row))
-    RemoveSessionState(StateFileName());
-  // The month's total is read again when next asked for.
-  monthFile_.clear();
-  std::vector<TSessionRow> rows = *view_.Rows;
-  rows.push_back(std::move(row));
-  SetRows(std::move(rows));
+  unwritten_.push_back(
+      {LogFileName(now),
+       {base::DateTimeToStr(start), caller, FormatDuration(ElapsedSeconds(start, now))}});
+  // The line is in hand now: the session file has done its work.
+  RemoveSessionState(StateFileName());
+  WriteUnwritten();
+}
+
+bool TAgentSession::WriteUnwritten() {
+  while (!unwritten_.empty()) {
+    const TUnwrittenLine& line = unwritten_.front();
+    std::error_code why;
+    if (!AppendSessionLine(line.Path, line.Row, &why)) {
+      Warn(base::Format(AgentText(kTextLogNotWritten),
+                        {line.Row.Caller, line.Row.Date, line.Path, why.message()}));
+      return false;
+    }
+    // The month's total is read again when next asked for.
+    monthFile_.clear();
+    // Shown only once stored.
+    std::vector<TSessionRow> rows = *view_.Rows;
+    rows.push_back(line.Row);
+    SetRows(std::move(rows));
+    unwritten_.erase(unwritten_.begin());
+  }
+  return true;
 }
 
 void TAgentSession::LoadMonthLog(base::TDateTime date) {

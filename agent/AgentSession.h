@@ -145,6 +145,10 @@ class TAgentSession {
   void TakeUpLeftSession();
   std::string StateFileName() const;
   void WriteSessionLog(const std::string& caller, base::TDateTime start);
+  // Appends the session lines not yet stored, oldest first, and shows each once stored;
+  // at the first that still fails, tells the user why and keeps it and the rest. True
+  // when none is left.
+  bool WriteUnwritten();
   void WarnOfOtherAnnouncer(const std::string& computer);
   // Tells the user, through the environment, once the main thread is free.
   void Warn(std::string message);
@@ -167,6 +171,12 @@ class TAgentSession {
   bool hearing_ = false;
   bool ownsDialEvents_ = false;
   bool warnedOfOtherAnnouncer_ = false;
+  struct TUnwrittenLine {
+    std::string Path;
+    TSessionRow Row;
+  };
+  // Sessions whose log line could not be written yet (a full disk, an unwritable file).
+  std::vector<TUnwrittenLine> unwritten_;
   // The month whose total a report carries, read once per month.
   mutable std::string monthFile_;
   mutable std::int64_t monthTotal_ = 0;

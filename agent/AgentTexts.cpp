@@ -25,6 +25,12 @@ constexpr platform::StringResource kTable[] = {
      "The line of the session that %s started at %s went down while Nimbrel was not "
      "running. The session is logged as lasting until %s, when this server noticed; "
      "correct the log if you know better."},
+    {kTextLogNotWritten,
+     "The session of %s since %s could not be written to the log %s: %s. It is not on the "
+     "Logs page; Nimbrel keeps it and writes it with the next session or when it ends."},
+    {kTextLogLost,
+     "These sessions could not be written to the log and are lost when Nimbrel ends; note "
+     "them:%s"},
 };
 
 // Registered in the module this code is linked into, where the language component's

@@ -18,7 +18,9 @@ enum AgentTextId : unsigned {
   kTextCaption = 65035,             // "Nimbrel.ver 1.0"
   kTextOtherAnnouncer = 65036,      // "Another computer (%s) is announcing ..." (one %s)
   kTextCannotHear = 65037,          // "Cannot hear the LAN: its port is in use here"
-  kTextSessionEndedUnseen = 65038,  // "The session of %s since %s ended ..." (three %s)
+  kTextSessionEndedUnseen = 65038,  // "The line of the session that %s started ..." (three %s)
+  kTextLogNotWritten = 65039,       // "The session of %s since %s could not be ..." (four %s)
+  kTextLogLost = 65040,             // "These sessions could not be written ..." (one %s)
 };
 
 // The current text of id (translated when a language is active), in the system code page.

@@ -220,15 +220,20 @@ bool EndsWithLineBreak(int fd, off_t size) {
 
 }  // namespace
 
-bool AppendSessionLine(const std::string& path, const TSessionRow& row) {
+bool AppendSessionLine(const std::string& path, const TSessionRow& row, std::error_code* why) {
+  const auto fail = [why](int error) {
+    if (why)
+      *why = std::error_code(error, std::system_category());
+    return false;
+  };
   std::error_code ignored;
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
   FileHandle file(::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
   if (file.get() < 0)
-    return false;
+    return fail(errno);
   struct stat info {};
   if (::fstat(file.get(), &info) != 0)
-    return false;
+    return fail(errno);
   // A hand-edited file may end without a line break; the new line must not be glued to it.
   std::string text = EndsWithLineBreak(file.get(), info.st_size) ? "" : "\r\n";
   text += FormatSessionLine(row);
@@ -237,10 +242,12 @@ bool AppendSessionLine(const std::string& path, const TSessionRow& row) {
     written = ::write(file.get(), text.data(), text.size());
   } while (written < 0 && errno == EINTR);
   if (written != static_cast<ssize_t>(text.size())) {
+    // A short write sets no error: the device took no more.
+    const int error = written < 0 ? errno : ENOSPC;
     if (written > 0 && ::ftruncate(file.get(), info.st_size) != 0) {
       // Nothing more can be done: the file stays as the failed write left it.
     }
-    return false;
+    return fail(error);
   }
   ::fdatasync(file.get());
   return true;

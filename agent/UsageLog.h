@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "base/DateTime.h"
@@ -91,7 +92,9 @@ bool ReadLogFile(const std::string& path, std::vector<TSessionRow>& rows);
 // Appends the row's line to the log file, creating the file (and its folder) when
 // missing. The line goes out in one write and is synced; a write that fails part-way is
 // cut off again, so the file never ends in half a line. False when nothing was written.
-bool AppendSessionLine(const std::string& path, const TSessionRow& row);
+// why, when given, receives the system's reason for a failure.
+bool AppendSessionLine(const std::string& path, const TSessionRow& row,
+                       std::error_code* why = nullptr);
 
 // The summed durations of rows; a duration ParseDuration refuses counts 0.
 std::int64_t TotalSeconds(const std::vector<TSessionRow>& rows);

@@ -305,6 +305,46 @@ TEST_F(SessionTest, LineHungUpOutsideIsShownDownEverywhereAndLoggedWithItsTrueLe
   EXPECT_NE(Session("SERVER").Connection(), 0u);
 }
 
+TEST_F(SessionTest, ASessionThatCannotBeLoggedIsNotShownTheUserIsToldAndItIsWrittenLater) {
+  StartServerAndClient();
+  // The month's log cannot be written: a folder stands where the file would be.
+  const std::filesystem::path log = Folder("SERVER") / "M200312.log";
+  std::filesystem::create_directories(log);
+  ConnectFrom("PC1");
+  now_ += 60 / base::kSecsPerDay;
+  Session("PC1").RequestDisconnect();
+  Settle();
+  EXPECT_FALSE(View("SERVER").SessionUp);
+  EXPECT_TRUE(View("SERVER").Rows->empty());
+  EXPECT_EQ(View("SERVER").TotalSeconds, 0);
+  ASSERT_EQ(warnings_.size(), 1u);
+  EXPECT_NE(warnings_[0].find(log.string()), std::string::npos) << warnings_[0];
+  EXPECT_NE(warnings_[0].find("Is a directory"), std::string::npos) << warnings_[0];
+
+  // Once the file can be written, the kept line goes first, then the next session's.
+  std::filesystem::remove(log);
+  ConnectFrom("PC1");
+  now_ += 30 / base::kSecsPerDay;
+  Session("PC1").RequestDisconnect();
+  Settle();
+  EXPECT_EQ(ReadFileText(log), "2003.12.5 10:00:00,PC1,0:1:0\r\n2003.12.5 10:01:00,PC1,0:0:30\r\n");
+  EXPECT_EQ(View("SERVER").Rows->size(), 2u);
+  EXPECT_EQ(View("SERVER").TotalSeconds, 90);
+  EXPECT_EQ(warnings_.size(), 1u);
+}
+
+TEST_F(SessionTest, SessionsStillUnloggedAtTheEndAreShownToTheUserToNote) {
+  StartServerAndClient();
+  std::filesystem::create_directories(Folder("SERVER") / "M200312.log");
+  ConnectFrom("PC1");
+  Session("PC1").RequestDisconnect();
+  Settle();
+  warnings_.clear();
+  Close("SERVER");
+  ASSERT_EQ(warnings_.size(), 1u);
+  EXPECT_NE(warnings_[0].find("2003.12.5 10:00:00,PC1,0:0:0"), std::string::npos) << warnings_[0];
+}
+
 TEST_F(SessionTest, UnknownCodesOnlyClearTheError) {
   Start("PC1", ClientOptions());
   Session("PC1").HandleNotify({NM_ERROR, "", "X", "boom"});
