@@ -183,6 +183,7 @@ TEST_P(IdleCopy, SleepsWhileNothingHappens) {
   std::this_thread::sleep_for(10s);
   const std::optional<long long> after = ContextSwitches(pid_);
   ASSERT_TRUE(after) << "the copy ended:\n" << ReadFileText(output_);
+  RecordProperty("context_switches", std::to_string(*after - *before));
   EXPECT_LE(*after - *before, 10) << "context switches in 10 s of idling; by thread now:\n"
                                   << ThreadReport(pid_);
 }
