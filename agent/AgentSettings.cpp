@@ -1,10 +1,17 @@
 #include "agent/AgentSettings.h"
 
-#include <algorithm>
-#include <filesystem>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+#include "agent/AgentTexts.h"
+#include "base/Format.h"
 #include "base/IniFile.h"
 #include "cipher/PasswordCipher.h"
+#include "platform/ProfileFile.h"
 
 namespace agent {
 
@@ -16,10 +23,36 @@ base::TIniFile OpenSettings(const std::string& fileName) {
 
 }  // namespace
 
+namespace {
+
+// A settings file written by hand (as the README shows) gets the umask's mode, often
+// readable by everyone; the enciphered password in it is no secret to anyone who can
+// read it.
+void KeepPasswordPrivate(const std::string& fileName, std::vector<std::string>& notices) {
+  struct stat info {};
+  if (::stat(fileName.c_str(), &info) != 0 || (info.st_mode & 077) == 0)
+    return;
+  const mode_t ownerOnly = info.st_mode & 0700;
+  if (::chmod(fileName.c_str(), ownerOnly) == 0) {
+    notices.push_back(base::Format(AgentText(kTextSettingsMadePrivate), {fileName}));
+  } else {
+    notices.push_back(
+        base::Format(AgentText(kTextSettingsNotPrivate),
+                     {fileName, std::error_code(errno, std::system_category()).message()}));
+  }
+}
+
+}  // namespace
+
 TLoadedSettings LoadAgentSettings(const std::string& fileName,
                                   const std::function<int(bool asServer)>& applyRole) {
-  const base::TIniFile ini = OpenSettings(fileName);
   TLoadedSettings loaded;
+  platform::ProfileFile probe;
+  if (const std::error_code unread = platform::ProfileFile::Load(fileName, probe)) {
+    loaded.Notices.push_back(
+        base::Format(AgentText(kTextSettingsUnreadable), {fileName, unread.message()}));
+  }
+  const base::TIniFile ini = OpenSettings(fileName);
   TAgentSettings& s = loaded.Settings;
   s.AsServer = ini.ReadBool(kSettingsSection, "AsServer", false);
   const int entryCount = applyRole(s.AsServer);
@@ -34,6 +67,8 @@ TLoadedSettings LoadAgentSettings(const std::string& fileName,
     } catch (...) {
       loaded.PasswordError = std::current_exception();
     }
+    if (ini.ValueExists(kSettingsSection, "Password"))
+      KeepPasswordPrivate(fileName, loaded.Notices);
   }
   // A hand-edited day outside the month would select no day and file every session in
   // the following month.

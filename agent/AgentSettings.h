@@ -6,6 +6,7 @@
 #include <exception>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace agent {
 
@@ -25,13 +26,18 @@ struct TLoadedSettings {
   // rest of the settings are read all the same; the caller reports the error once its
   // window is complete.
   std::exception_ptr PasswordError;
+  // What the user should hear of the file itself, each naming the file and the reason:
+  // it could not be read (so the defaults were taken: a server starts as a client), or
+  // it holds a password others could read and was made owner-only (or could not be).
+  std::vector<std::string> Notices;
 };
 
 // Reads the settings file; a missing file or key gives the defaults. applyRole is called
 // with the role as soon as it is read and returns how many entries the entry list holds
 // for that role (a client's list is empty): "Entry" is read only for a server, and an
 // index outside the list selects none. Credentials are read only when an entry is
-// selected. "StartDay" is clamped into 1 ... 31.
+// selected. "StartDay" is clamped into 1 ... 31. A file that holds a password and that
+// others may read is made readable by its owner only.
 TLoadedSettings LoadAgentSettings(const std::string& fileName,
                                   const std::function<int(bool asServer)>& applyRole);
 

@@ -31,6 +31,15 @@ constexpr platform::StringResource kTable[] = {
     {kTextLogLost,
      "These sessions could not be written to the log and are lost when Nimbrel ends; note "
      "them:%s"},
+    {kTextSettingsUnreadable,
+     "The settings file %s cannot be read: %s. Nimbrel starts with its defaults (as a "
+     "client) and will not overwrite the file."},
+    {kTextSettingsMadePrivate,
+     "The settings file %s holds the dial password and could be read by other users; it "
+     "is now readable by you only."},
+    {kTextSettingsNotPrivate,
+     "The settings file %s holds the dial password and can be read by other users, and "
+     "Nimbrel could not change that: %s."},
 };
 
 // Registered in the module this code is linked into, where the language component's

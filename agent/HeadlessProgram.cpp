@@ -33,6 +33,8 @@ TSessionOptions LoadOptions(const std::string& file, std::ostream& log) {
     return static_cast<int>(entries.size());
   });
   const TAgentSettings& settings = loaded.Settings;
+  for (const std::string& notice : loaded.Notices)
+    log << "nimbrel: " << notice << std::endl;
   if (loaded.PasswordError) {
     try {
       std::rethrow_exception(loaded.PasswordError);

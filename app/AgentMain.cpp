@@ -135,6 +135,8 @@ void TAgentMainform::FormCreate() {
     if (error)
       ShowException(error);
   }
+  for (const std::string& notice : settingsNotices_)
+    base::MessageBox(notice, AgentText(agent::kTextCaption), base::MB_OK | base::MB_ICONWARNING);
 }
 
 void TAgentMainform::FormDestroy() {
@@ -197,6 +199,7 @@ void TAgentMainform::LoadSettings() {
       edtPassword->setText(ToQString(settings.Password));
   }
   edtDay->setCurrentIndex(settings.StartDay - 1);
+  settingsNotices_ = loaded.Notices;
   if (loaded.PasswordError)
     std::rethrow_exception(loaded.PasswordError);
 }

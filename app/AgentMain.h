@@ -63,6 +63,8 @@ class TAgentMainform : public ui::TForm {
 
   agent::TAgentSession& Session() { return session_; }
 
+  // Reads the settings file into the Options page; what the user should hear of the file
+  // is told once the window is complete.
   void LoadSettings();
   // Raises base::EIniFileException when the file cannot be written.
   void SaveSettings();
@@ -158,6 +160,7 @@ class TAgentMainform : public ui::TForm {
   std::string settingsFile_;
   agent::TAgentSession session_;
   bool destroyed_ = false;
+  std::vector<std::string> settingsNotices_;
   // What the controls show, so a render touches only what changed.
   agent::TSessionView shown_;
   bool rendered_ = false;

@@ -18,21 +18,23 @@ platform::ProfileFile TIniFile::Load() const {
   return profile;
 }
 
-void TIniFile::RaiseWriteError() const {
-  throw EIniFileException("Unable to write to " + fileName_);
+void TIniFile::RaiseWriteError(std::error_code why) const {
+  throw EIniFileException("Unable to write to " + fileName_ + ": " + why.message());
 }
 
 template <typename Change>
 void TIniFile::Modify(Change change) {
   platform::ProfileFile profile;
   // A file that exists but cannot be read must not be replaced by what little we know.
-  if (platform::ProfileFile::Load(fileName_, profile))
-    RaiseWriteError();
+  if (const std::error_code unread = platform::ProfileFile::Load(fileName_, profile))
+    RaiseWriteError(unread);
   std::optional<std::error_code> result = change(profile);
   if (!result)
     return;
-  if (*result || profile.Save(fileName_, access_))
-    RaiseWriteError();
+  if (*result)
+    RaiseWriteError(*result);
+  if (const std::error_code unsaved = profile.Save(fileName_, access_))
+    RaiseWriteError(unsaved);
 }
 
 std::string TIniFile::ReadString(const std::string& section, const std::string& ident,

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/ProfileFile.h"
@@ -57,7 +58,8 @@ class TIniFile {
   // nothing changed) and saves; raises on any failure.
   template <typename Change>
   void Modify(Change change);
-  [[noreturn]] void RaiseWriteError() const;
+  // "Unable to write to <file>: <the system's reason>".
+  [[noreturn]] void RaiseWriteError(std::error_code why) const;
 
   std::string fileName_;
   platform::ProfileAccess access_;

@@ -156,9 +156,68 @@ TEST_F(SettingsFileTest, UnwritableFileRaisesWithItsName) {
     SaveAgentSettings(blocked, {true, 0, "ann", "pw", 5});
     ADD_FAILURE() << "no exception";
   } catch (const base::EIniFileException& e) {
-    EXPECT_EQ(e.Message(), "Unable to write to " + blocked);
+    EXPECT_EQ(e.Message(), "Unable to write to " + blocked + ": Not a directory");
   }
 }
+
+}  // namespace
+}  // namespace agent
+
+namespace agent {
+namespace {
+
+TEST_F(SettingsFileTest, AnUnreadableFileIsToldAtStartWithItsNameAndReason) {
+  // A folder where the file should be cannot be read, not even by root.
+  std::filesystem::create_directory(path_);
+  const TLoadedSettings loaded = Load();
+  EXPECT_FALSE(loaded.Settings.AsServer);
+  ASSERT_EQ(loaded.Notices.size(), 1u);
+  EXPECT_NE(loaded.Notices[0].find(path_ + " cannot be read: Is a directory"), std::string::npos)
+      << loaded.Notices[0];
+}
+
+struct ModeCase {
+  const char* name;
+  const char* settings;
+  mode_t before;
+  mode_t after;
+  bool told;
+  friend void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SettingsModeTest : public SettingsFileTest, public ::testing::WithParamInterface<ModeCase> {};
+
+TEST_P(SettingsModeTest, AFileHoldingAPasswordIsMadeOwnerOnlyAndTheUserToldOnce) {
+  const ModeCase& c = GetParam();
+  WriteFile(c.settings);
+  ::chmod(path_.c_str(), c.before);
+  TLoadedSettings loaded = Load();
+  struct stat info {};
+  ASSERT_EQ(::stat(path_.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, c.after);
+  EXPECT_EQ(loaded.Notices.size(), c.told ? 1u : 0u);
+  if (c.told) {
+    EXPECT_NE(loaded.Notices[0].find(path_), std::string::npos);
+  }
+  // Once is enough: the next start finds nothing to say.
+  EXPECT_TRUE(Load().Notices.empty());
+}
+
+const std::string kServerWithPassword =
+    "[Configuration]\nAsServer=1\nEntry=0\nUserName=ann\nPassword=" +
+    cipher::CipherPassword("pw", false) + "\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Agent, SettingsModeTest,
+    ::testing::Values(
+        ModeCase{"ReadableByAllIsTightened", kServerWithPassword.c_str(), 0644, 0600, true},
+        ModeCase{"GroupWritableIsTightened", kServerWithPassword.c_str(), 0660, 0600, true},
+        ModeCase{"OwnerOnlyStaysSilent", kServerWithPassword.c_str(), 0600, 0600, false},
+        ModeCase{"NoPasswordKeepsItsMode", "[Configuration]\nAsServer=1\nEntry=0\n", 0644, 0644,
+                 false},
+        ModeCase{"AClientsPasswordIsNotReadSoNotTouched",
+                 "[Configuration]\nAsServer=0\nPassword=x\n", 0644, 0644, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace agent

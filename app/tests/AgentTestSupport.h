@@ -84,8 +84,13 @@ class AgentLanTest : public platform::ras::testing::LineFixture,
     copy.form.reset();
     copy.folder = Folder(name);
     std::filesystem::create_directories(copy.folder);
-    if (!settings.empty())
+    if (!settings.empty()) {
       std::ofstream(copy.folder / "nimbrel.ini", std::ios::binary) << settings;
+      // As the program makes it: the password in it is for its owner only.
+      std::filesystem::permissions(copy.folder / "nimbrel.ini",
+                                   std::filesystem::perms::owner_read |
+                                       std::filesystem::perms::owner_write);
+    }
     copy.bus = lan_->Join(name);
     TAgentEnvironment environment;
     environment.Bus = copy.bus.get();

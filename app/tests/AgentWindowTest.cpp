@@ -218,7 +218,8 @@ TEST_F(WindowTest, UnwritableSettingsFileIsReportedOnClose) {
   std::filesystem::create_directory(Folder("PC1") / "nimbrel.ini");
   Close("PC1");
   ASSERT_EQ(messages_.size(), 1u);
-  EXPECT_EQ(messages_[0], "Unable to write to " + (Folder("PC1") / "nimbrel.ini").string());
+  EXPECT_EQ(messages_[0],
+            "Unable to write to " + (Folder("PC1") / "nimbrel.ini").string() + ": Is a directory");
 }
 
 TEST_F(WindowTest, ErrorLeavingAnEventHandlerIsReportedAndTheProgramGoesOn) {

@@ -139,6 +139,8 @@ class IdleCopy : public ::testing::TestWithParam<IdleCase> {
     fs::permissions(runtime, fs::perms::owner_all);
     fs::copy_file(NIMBREL_PATH, folder / "nimbrel");
     std::ofstream(folder / "nimbrel.ini") << idle.settings;
+    // As the program makes it: the password in it is for its owner only.
+    fs::permissions(folder / "nimbrel.ini", fs::perms::owner_read | fs::perms::owner_write);
     std::ofstream(folder / "rasphone.pbk")
         << "[Simulated Line]\nDriver=simulated-modem\nPhoneNumber=555-0100\n";
     std::vector<std::string> command{"ip", "netns", "exec", namespaces_.Name("host"),

@@ -155,6 +155,8 @@ class AgentLan : public ::testing::Test {
     fs::create_directories(folder);
     fs::copy_file(NIMBREL_PATH, folder / "nimbrel", fs::copy_options::skip_existing);
     std::ofstream(folder / "nimbrel.ini") << settings;
+    // As the program makes it: the password in it is for its owner only.
+    fs::permissions(folder / "nimbrel.ini", fs::perms::owner_read | fs::perms::owner_write);
     std::ofstream(folder / "rasphone.pbk")
         << "[Simulated Line]\nDriver=simulated-modem\nPhoneNumber=555-0100\nDelay=20\n";
     std::vector<std::string> command{(folder / "nimbrel").string()};

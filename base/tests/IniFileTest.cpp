@@ -116,7 +116,7 @@ TEST_F(IniFileTest, FailedWriteRaisesWithTheFileNameAndKeepsTheFile) {
     ini.WriteString("Configuration", "UserName", "bob\n[Configuration]\nAsServer=1");
     FAIL() << "a value with a line break was written";
   } catch (const EIniFileException& e) {
-    EXPECT_EQ(e.Message(), "Unable to write to " + path_);
+    EXPECT_EQ(e.Message(), "Unable to write to " + path_ + ": Invalid argument");
   }
   EXPECT_THROW(TIniFile((dir_ / "no" / "such.ini").string()).WriteString("a", "b", "c"),
                EIniFileException);
