@@ -1,10 +1,10 @@
 #include "agent/AgentPaths.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 
 #include "base/AppPaths.h"
+#include "platform/Module.h"
+#include "platform/PortableCopy.h"
 
 namespace agent {
 
@@ -22,20 +22,31 @@ std::string XdgFolder(const char* variable, const char* homeRelative) {
 }  // namespace
 
 bool IsPortableCopy() {
-  const std::string dir = base::GetAppDir();
-  return !dir.empty() && ::access(dir.c_str(), W_OK) == 0;
+  return platform::KeepsFilesBesideItself();
+}
+
+std::string SettingsFileNameFor(const std::string& executable) {
+  if (platform::KeepsFilesBesideItself(executable)) {
+    std::string path = executable;
+    base::ChangeExtension(path, "ini");
+    return path;
+  }
+  return XdgFolder("XDG_CONFIG_HOME", ".config") + "/nimbrel/" + base::PathStem(executable) +
+         ".ini";
+}
+
+std::string LogDirectoryFor(const std::string& executable) {
+  if (platform::KeepsFilesBesideItself(executable))
+    return base::PathDirectory(executable);
+  return XdgFolder("XDG_DATA_HOME", ".local/share") + "/nimbrel/";
 }
 
 std::string SettingsFileName() {
-  if (IsPortableCopy())
-    return base::GetAppFileWithExt("ini");
-  return XdgFolder("XDG_CONFIG_HOME", ".config") + "/nimbrel/" + base::GetAppName() + ".ini";
+  return SettingsFileNameFor(platform::ExecutableFileName());
 }
 
 std::string LogDirectory() {
-  if (IsPortableCopy())
-    return base::GetAppDir();
-  return XdgFolder("XDG_DATA_HOME", ".local/share") + "/nimbrel/";
+  return LogDirectoryFor(platform::ExecutableFileName());
 }
 
 }  // namespace agent

@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "platform/Module.h"
+#include "platform/PortableCopy.h"
 #include "platform/ras/PhoneBookFile.h"
 #include "platform/ras/RasErrors.h"
 
@@ -145,9 +146,8 @@ const PhoneBookEntry* PhoneBook::Find(const std::string& entryName) const {
 }
 
 std::string DefaultPhoneBookPath() {
-  const std::string exeDir = ExecutableDirectory();
-  if (!exeDir.empty() && ::access(exeDir.c_str(), W_OK) == 0)
-    return exeDir + "/rasphone.pbk";
+  if (KeepsFilesBesideItself())
+    return ExecutableDirectory() + "/rasphone.pbk";
   return ConfigDirectory() + "/nimbrel/rasphone.pbk";
 }
 
