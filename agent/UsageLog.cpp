@@ -9,7 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
+#include <vector>
 
 #include "base/DateTimeText.h"
 #include "base/FormatDateTime.h"
@@ -91,7 +91,32 @@ std::string FormatSessionLine(const TSessionRow& row) {
   return LogField(row.Date) + "," + LogField(row.Caller) + "," + LogField(row.Duration) + "\r\n";
 }
 
+namespace {
+
+// The row of a line without quotes, which is every line the program writes (its fields
+// never hold a quote): the split is at the first two ",", as FetchToken's is when no
+// literal can start. Each field is built once from the line, without the copies and
+// front erasures of the general split.
+TSessionRow SplitUnquotedLine(std::string_view line) {
+  const std::size_t first = std::min(line.find(','), line.size());
+  const std::string_view date = line.substr(0, first);
+  line.remove_prefix(std::min(first + 1, line.size()));
+  const std::size_t second = std::min(line.find(','), line.size());
+  const std::string_view caller = line.substr(0, second);
+  line.remove_prefix(std::min(second + 1, line.size()));
+  // Built from the views, each field holds no more than its text.
+  return {std::string(date), std::string(caller), std::string(line)};
+}
+
+bool HasQuote(std::string_view line) {
+  return line.find_first_of("\"'") != std::string_view::npos;
+}
+
+}  // namespace
+
 TSessionRow ParseSessionLine(std::string line) {
+  if (!HasQuote(line))
+    return SplitUnquotedLine(line);
   TSessionRow row;
   row.Date = base::FetchToken(line, ",");
   row.Caller = base::FetchToken(line, ",");
@@ -129,12 +154,15 @@ bool IsWrittenDateTime(std::string_view text) {
     i = end;
   }
   const auto [hour, minutes, seconds, milliseconds] = numbers;
-  const base::TDateParts day = base::DecodeDate(date);
-  for (const int candidate : {hour, hour + 12, hour == 12 ? 0 : hour}) {
+  // The hour as shown, or on a 12-hour clock the afternoon's or 12 for midnight; each
+  // hour is written out once (writing is most of the cost of a line). The date is a whole
+  // day, so the moment is date and time combined as EncodeDateTime combines them (before
+  // the epoch the time counts by its magnitude).
+  const int candidates[] = {hour, hour + 12, hour == 12 ? 0 : -1};
+  for (const int candidate : candidates) {
     base::TDateTime time = 0;
-    if (base::TryEncodeTime(candidate, minutes, seconds, milliseconds, time) &&
-        base::DateTimeToStr(base::EncodeDateTime(day.Year, day.Month, day.Day, candidate, minutes,
-                                                 seconds, milliseconds)) == text) {
+    if (candidate >= 0 && base::TryEncodeTime(candidate, minutes, seconds, milliseconds, time) &&
+        base::DateTimeToStr(date >= 0 ? date + time : date - time) == text) {
       return true;
     }
   }
@@ -147,51 +175,6 @@ bool IsSessionRow(const TSessionRow& row) {
   base::TDateTime start = 0;
   return ParseDuration(row.Duration).has_value() &&
          (base::TryStrToDateTime(row.Date, start) || IsWrittenDateTime(row.Date));
-}
-
-std::optional<TLogContents> ReadLog(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in)
-    return std::nullopt;
-  TLogContents contents;
-  std::string line;
-  bool tooLong = false;
-  const auto endLine = [&] {
-    if (!tooLong && !line.empty() && line.back() == '\r')
-      line.pop_back();
-    if (tooLong || line.size() > kMaxLogLineBytes) {
-      ++contents.Refused;
-    } else if (!line.empty()) {
-      TSessionRow row = ParseSessionLine(line);
-      if (IsSessionRow(row))
-        contents.Rows.push_back(std::move(row));
-      else
-        ++contents.Refused;
-    }
-    line.clear();
-    tooLong = false;
-  };
-  // Byte by byte, so that a line without end never has to be held whole; one byte more
-  // than the limit leaves room for a CR.
-  std::streambuf& bytes = *in.rdbuf();
-  for (int c = bytes.sbumpc(); c != std::char_traits<char>::eof(); c = bytes.sbumpc()) {
-    if (c == '\n')
-      endLine();
-    else if (line.size() <= kMaxLogLineBytes)
-      line.push_back(static_cast<char>(c));
-    else
-      tooLong = true;
-  }
-  endLine();
-  return contents;
-}
-
-bool ReadLogFile(const std::string& path, std::vector<TSessionRow>& rows) {
-  std::optional<TLogContents> contents = ReadLog(path);
-  if (!contents)
-    return false;
-  rows = std::move(contents->Rows);
-  return true;
 }
 
 namespace {
@@ -211,6 +194,98 @@ class FileHandle {
  private:
   int fd_;
 };
+
+// The rows of a log file's text, fed in pieces as they are read; a line is held only when
+// a read cuts it, and then only up to the longest line read.
+class LogReader {
+ public:
+  void Feed(std::string_view text) {
+    for (;;) {
+      const std::size_t end = text.find('\n');
+      if (end == std::string_view::npos) {
+        Hold(text);
+        return;
+      }
+      if (held_.empty() && !tooLong_) {
+        EndLine(text.substr(0, end));
+      } else {
+        Hold(text.substr(0, end));
+        EndLine(held_);
+      }
+      text.remove_prefix(end + 1);
+    }
+  }
+
+  TLogContents Finish() {
+    EndLine(held_);
+    return std::move(contents_);
+  }
+
+ private:
+  // One byte more than the limit leaves room for a CR.
+  void Hold(std::string_view part) {
+    if (tooLong_)
+      return;
+    if (held_.size() + part.size() > kMaxLogLineBytes + 1) {
+      tooLong_ = true;
+      held_.clear();
+      return;
+    }
+    held_.append(part);
+  }
+
+  void EndLine(std::string_view line) {
+    if (!tooLong_ && line.ends_with('\r'))
+      line.remove_suffix(1);
+    if (tooLong_ || line.size() > kMaxLogLineBytes) {
+      ++contents_.Refused;
+    } else if (!line.empty()) {
+      TSessionRow row =
+          HasQuote(line) ? ParseSessionLine(std::string(line)) : SplitUnquotedLine(line);
+      if (IsSessionRow(row))
+        contents_.Rows.push_back(std::move(row));
+      else
+        ++contents_.Refused;
+    }
+    held_.clear();
+    tooLong_ = false;
+  }
+
+  TLogContents contents_;
+  std::string held_;
+  bool tooLong_ = false;
+};
+
+}  // namespace
+
+std::optional<TLogContents> ReadLog(const std::string& path) {
+  const FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.get() < 0)
+    return std::nullopt;
+  LogReader reader;
+  std::vector<char> buffer(std::size_t{1} << 16);
+  for (;;) {
+    const ssize_t n = ::read(file.get(), buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n < 0)
+      return std::nullopt;  // a folder, or a failing disk: not a log shown in part
+    if (n == 0)
+      break;
+    reader.Feed(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+  }
+  return reader.Finish();
+}
+
+bool ReadLogFile(const std::string& path, std::vector<TSessionRow>& rows) {
+  std::optional<TLogContents> contents = ReadLog(path);
+  if (!contents)
+    return false;
+  rows = std::move(contents->Rows);
+  return true;
+}
+
+namespace {
 
 // True when the file is empty or its last byte ends a line.
 bool EndsWithLineBreak(int fd, off_t size) {

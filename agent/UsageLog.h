@@ -81,7 +81,8 @@ struct TLogContents {
 
 // Reads a log file. Blank lines are skipped; lines that are not sessions (IsSessionRow)
 // and lines longer than kMaxLogLineBytes are left out of the rows and counted, so they
-// never reach a total. nullopt when the file does not exist or cannot be read.
+// never reach a total. nullopt when the file does not exist or cannot be read (a folder,
+// a read error): a log is shown whole or not at all.
 constexpr std::size_t kMaxLogLineBytes = 1 << 20;
 std::optional<TLogContents> ReadLog(const std::string& path);
 

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 
 #include <filesystem>
@@ -109,7 +112,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, ParseSessionLineTest,
                                            LineCase{"no commas here", {"no commas here", "", ""}},
                                            LineCase{"a,b", {"a", "b", ""}},
                                            LineCase{"a,b,c,d", {"a", "b", "c,d"}},
-                                           LineCase{"'x,y',PC,0:0:1", {"'x,y'", "PC", "0:0:1"}}));
+                                           LineCase{"'x,y',PC,0:0:1", {"'x,y'", "PC", "0:0:1"}},
+                                           LineCase{",,", {"", "", ""}},
+                                           LineCase{"a,", {"a", "", ""}},
+                                           LineCase{"a,,b,", {"a", "", "b,"}},
+                                           LineCase{"a,\"b,c\",d", {"a", "\"b,c\"", "d"}}));
 
 TEST(TotalSeconds, SumsDurationsAndCountsMalformedOnesAsZero) {
   EXPECT_EQ(TotalSeconds({}), 0);
@@ -182,6 +189,73 @@ TEST_F(UsageLogFile, CountsTheLinesItLeavesOut) {
   EXPECT_EQ(contents->Rows[1].Duration, "0:0:2");
   EXPECT_EQ(contents->Refused, 3u);
   EXPECT_FALSE(ReadLog((dir.path() / "M209912.log").string()).has_value());
+}
+
+TEST_F(UsageLogFile, AFolderOrAnUnreadableFileIsNoLog) {
+  // A read that fails (here: the path is a folder) is no log; it once raised an exception
+  // out of the reader instead.
+  TemporaryDirectory dir;
+  std::filesystem::create_directory(dir.path() / "M200401.log");
+  EXPECT_FALSE(ReadLog((dir.path() / "M200401.log").string()).has_value());
+  std::vector<TSessionRow> rows{{"kept", "", ""}};
+  EXPECT_FALSE(ReadLogFile((dir.path() / "M200401.log").string(), rows));
+  EXPECT_EQ(rows.size(), 1u);
+}
+
+// Written sessions of every length, so that the file's reads end at every point of a
+// line, between CR and LF included, and one line longer than any read.
+TEST_F(UsageLogFile, ReadsEveryLineWhereverAReadEnds) {
+  TemporaryDirectory dir;
+  const auto path = dir.path() / "M200401.log";
+  std::vector<TSessionRow> written;
+  std::string text;
+  for (int i = 0; i < 6000; ++i) {
+    const std::size_t callerLength = i == 3000 ? 200000 : static_cast<std::size_t>(i % 97);
+    written.push_back(
+        {"2004.1.1 08:00:00", std::string(callerLength, 'c'), FormatDuration(i % 3600)});
+    text += FormatSessionLine(written.back());
+    if (i % 5 == 0)
+      text += "\r\n";  // a blank line, skipped
+  }
+  std::ofstream(path, std::ios::binary) << text << "2004.1.1,last,0:0:1";
+  written.push_back({"2004.1.1", "last", "0:0:1"});
+  const std::optional<TLogContents> contents = ReadLog(path.string());
+  ASSERT_TRUE(contents.has_value());
+  EXPECT_EQ(contents->Refused, 0u);
+  EXPECT_TRUE(contents->Rows == written);
+}
+
+// The most memory reading that log costs, from a child process's peak resident size, so
+// that what this process has touched before does not count.
+long ReadingPeakMiB(const std::string& path) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    rusage before{};
+    ::getrusage(RUSAGE_SELF, &before);
+    const std::optional<TLogContents> contents = ReadLog(path);
+    rusage after{};
+    ::getrusage(RUSAGE_SELF, &after);
+    // ru_maxrss counts KiB; the growth in MiB, capped to what an exit status holds.
+    const long grown = (after.ru_maxrss - before.ru_maxrss) / 1024;
+    ::_exit(!contents || contents->Rows.empty() ? 255 : static_cast<int>(std::min(grown, 254L)));
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
+}
+
+TEST_F(UsageLogFile, ReadingCostsMemoryInProportionToTheFile) {
+  TemporaryDirectory dir;
+  const auto path = dir.path() / "M200401.log";
+  std::size_t bytes = 0;
+  {
+    std::ofstream out(path, std::ios::binary);
+    for (int i = 0; i < 400000; ++i)
+      out << FormatSessionLine({"2004.1.1 08:00:00", "PC" + std::to_string(i % 50), "0:0:1"});
+    bytes = static_cast<std::size_t>(out.tellp());  // about 12 MB
+  }
+  EXPECT_LE(ReadingPeakMiB(path.string()), static_cast<long>(10 * bytes >> 20))
+      << "file of " << (bytes >> 20) << " MiB";
 }
 
 TEST_F(UsageLogFile, NewLineStartsOnItsOwnAfterAnUnterminatedLastLine) {
