@@ -199,6 +199,8 @@ class FileHandle {
 // a read cuts it, and then only up to the longest line read.
 class LogReader {
  public:
+  explicit LogReader(std::size_t maxRows) : maxRows_(maxRows) {}
+
   void Feed(std::string_view text) {
     for (;;) {
       const std::size_t end = text.find('\n');
@@ -237,7 +239,8 @@ class LogReader {
   void EndLine(std::string_view line) {
     if (!tooLong_ && line.ends_with('\r'))
       line.remove_suffix(1);
-    if (tooLong_ || line.size() > kMaxLogLineBytes) {
+    if (tooLong_ || line.size() > kMaxLogLineBytes ||
+        (!line.empty() && contents_.Rows.size() == maxRows_)) {
       ++contents_.Refused;
     } else if (!line.empty()) {
       TSessionRow row =
@@ -251,6 +254,7 @@ class LogReader {
     tooLong_ = false;
   }
 
+  const std::size_t maxRows_;
   TLogContents contents_;
   std::string held_;
   bool tooLong_ = false;
@@ -258,11 +262,11 @@ class LogReader {
 
 }  // namespace
 
-std::optional<TLogContents> ReadLog(const std::string& path) {
+std::optional<TLogContents> ReadLog(const std::string& path, std::size_t maxRows) {
   const FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (file.get() < 0)
     return std::nullopt;
-  LogReader reader;
+  LogReader reader(maxRows);
   std::vector<char> buffer(std::size_t{1} << 16);
   for (;;) {
     const ssize_t n = ::read(file.get(), buffer.data(), buffer.size());

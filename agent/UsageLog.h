@@ -79,12 +79,16 @@ struct TLogContents {
   std::size_t Refused = 0;        // lines that are not blank and not sessions
 };
 
-// Reads a log file. Blank lines are skipped; lines that are not sessions (IsSessionRow)
-// and lines longer than kMaxLogLineBytes are left out of the rows and counted, so they
-// never reach a total. nullopt when the file does not exist or cannot be read (a folder,
-// a read error): a log is shown whole or not at all.
+// Reads a log file. Blank lines are skipped; lines that are not sessions (IsSessionRow),
+// lines longer than kMaxLogLineBytes and the lines after maxRows sessions are left out of
+// the rows and counted, so they never reach a total and the memory a file can take is
+// bounded. nullopt when the file does not exist or cannot be read (a folder, a read
+// error): a log is shown whole or not at all.
 constexpr std::size_t kMaxLogLineBytes = 1 << 20;
-std::optional<TLogContents> ReadLog(const std::string& path);
+// A month holds fewer sessions than seconds; a file with more was not written by the
+// program.
+constexpr std::size_t kMaxLogRows = kMaxSessionSeconds;
+std::optional<TLogContents> ReadLog(const std::string& path, std::size_t maxRows = kMaxLogRows);
 
 // The rows of ReadLog. False, with rows untouched, when the file does not exist or cannot
 // be read.

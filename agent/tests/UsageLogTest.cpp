@@ -191,6 +191,20 @@ TEST_F(UsageLogFile, CountsTheLinesItLeavesOut) {
   EXPECT_FALSE(ReadLog((dir.path() / "M209912.log").string()).has_value());
 }
 
+TEST_F(UsageLogFile, LinesBeyondTheMostSessionsAMonthHoldsAreLeftOut) {
+  TemporaryDirectory dir;
+  const auto path = dir.path() / "M200401.log";
+  std::ofstream(path, std::ios::binary)
+      << "2004.1.1,PC1,0:0:1\r\n\r\nbroken\r\n2004.1.2,PC2,0:0:2\r\n"
+         "\r\n2004.1.3,PC3,0:0:4\r\n2004.1.4,PC4,0:0:8";
+  const std::optional<TLogContents> contents = ReadLog(path.string(), 2);
+  ASSERT_TRUE(contents.has_value());
+  EXPECT_EQ(contents->Rows,
+            (std::vector<TSessionRow>{{"2004.1.1", "PC1", "0:0:1"}, {"2004.1.2", "PC2", "0:0:2"}}));
+  EXPECT_EQ(contents->Refused, 3u);  // the broken line and the two beyond the bound
+  EXPECT_EQ(ReadLog(path.string())->Rows.size(), 4u);
+}
+
 TEST_F(UsageLogFile, AFolderOrAnUnreadableFileIsNoLog) {
   // A read that fails (here: the path is a folder) is no log; it once raised an exception
   // out of the reader instead.
