@@ -54,7 +54,7 @@ TAgentSession::~TAgentSession() {
 void TAgentSession::Start() {
   hearing_ = true;
   env_.Bus->SetHandler([this](const TAgentPacket& packet) { HandleNotify(packet); });
-  ShowDisconnected();
+  ShowLineDown();
   LoadMonthLog(env_.Clock());
   if (!env_.Bus->Hears())
     view_.Error = AgentText(kTextCannotHear);
@@ -80,6 +80,9 @@ void TAgentSession::TakeUpLeftSession() {
     env_.Bus->Send(NM_CONNECTED, "*", caller);
     ShowConnected(caller, savedHere ? saved->Start : now);
     Publish();
+  } else if (savedHere && !saved->Connected) {
+    // Killed while dialing a line that never came up: no session.
+    RemoveSessionState(StateFileName());
   } else if (savedHere) {
     // The line went down while no server watched it: when is not known, so the session
     // is logged up to now, and the user told, rather than lost.
@@ -192,8 +195,11 @@ void TAgentSession::Apply(const TAgentPacket& packet) {
       break;
     case NM_ERROR:
       view_.Error = packet.MSG;
-      if (!view_.SessionUp)
+      if (!view_.SessionUp) {
         lineState_ = ipc::LineState::Down;
+        if (IsServer())
+          RemoveSessionState(StateFileName());  // the dial failed: no session to keep
+      }
       break;
     case NM_LINEREPORT:
       ApplyReport(packet);
@@ -244,8 +250,12 @@ void TAgentSession::DialEntry(const TAgentPacket& packet) {
   const auto params = BuildDialParams(options_.Entry, options_.UserName, options_.Password);
   SetCaller(packet.Dispatcher);
   TakeDialEvents();
+  // Who asked is kept from before the dial starts: a server killed before the line comes
+  // up, or just after, still logs the session under its caller.
+  WriteSessionState(StateFileName(), {options_.Entry, packet.Dispatcher, env_.Clock(), false});
   const DWORD error = env_.Line.Dial(params, connection_);
   if (error != 0) {
+    RemoveSessionState(StateFileName());
     // A dial refused at once holds no line; keeping its handle would make the server
     // ignore every later connect request until someone asked to disconnect.
     if (connection_ != 0)
@@ -340,7 +350,7 @@ void TAgentSession::ShowConnected(const std::string& caller, base::TDateTime sta
   if (IsServer()) {
     // Kept until the session is logged; a failure to keep it costs only what a server
     // killed meanwhile would have known.
-    WriteSessionState(StateFileName(), {options_.Entry, caller, start});
+    WriteSessionState(StateFileName(), {options_.Entry, caller, start, true});
   }
   lineState_ = ipc::LineState::Up;
   view_.Start = start;
@@ -354,6 +364,12 @@ void TAgentSession::ShowConnected(const std::string& caller, base::TDateTime sta
 void TAgentSession::ShowDisconnected() {
   if (IsServer() && view_.SessionUp)
     WriteSessionLog(CallerText(), view_.Start);
+  else if (IsServer())
+    RemoveSessionState(StateFileName());  // a dial that never came up
+  ShowLineDown();
+}
+
+void TAgentSession::ShowLineDown() {
   lineState_ = ipc::LineState::Down;
   view_.Status = AgentText(kTextOff);
   view_.SessionUp = false;

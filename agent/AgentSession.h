@@ -139,7 +139,10 @@ class TAgentSession {
   void ApplyReport(const TAgentPacket& packet);
   void ShowConnecting(const std::string& caller);
   void ShowConnected(const std::string& caller, base::TDateTime start);
+  // The line went down: a server logs the session it showed.
   void ShowDisconnected();
+  // Shows the line down, nothing more.
+  void ShowLineDown();
   // A server that starts: takes up its entry's line when it is up, with the caller and
   // start its predecessor kept (SessionState.h), or logs the session that ended unseen.
   void TakeUpLeftSession();

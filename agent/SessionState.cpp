@@ -49,17 +49,20 @@ std::optional<TSessionState> ReadSessionState(const std::string& path) {
   const auto entry = file.Value(kSection, "Entry");
   const auto caller = file.Value(kSection, "Caller");
   const auto start = file.Value(kSection, "Start");
+  const auto connected = file.Value(kSection, "Connected");
   const std::optional<double> days = start ? ParseDays(*start) : std::nullopt;
-  if (!entry || entry->empty() || !caller || !days)
+  if (!entry || entry->empty() || !caller || !days || !connected ||
+      (*connected != "0" && *connected != "1"))
     return std::nullopt;
-  return TSessionState{*entry, *caller, *days};
+  return TSessionState{*entry, *caller, *days, *connected == "1"};
 }
 
 std::error_code WriteSessionState(const std::string& path, const TSessionState& state) {
   platform::ProfileFile file;
   for (const auto& [key, value] : {std::pair<const char*, std::string>{"Entry", state.Entry},
                                    {"Caller", state.Caller},
-                                   {"Start", FormatDays(state.Start)}}) {
+                                   {"Start", FormatDays(state.Start)},
+                                   {"Connected", state.Connected ? "1" : "0"}}) {
     if (const std::error_code error = file.Set(kSection, key, value))
       return error;
   }

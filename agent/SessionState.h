@@ -15,7 +15,11 @@ namespace agent {
 struct TSessionState {
   std::string Entry;
   std::string Caller;
+  // When the line came up; while it is being dialed, when the dial began.
   base::TDateTime Start = 0;
+  // False while the line is being dialed: a server killed then must still know who asked,
+  // but a line that never came up is no session.
+  bool Connected = false;
   bool operator==(const TSessionState&) const = default;
 };
 

@@ -2,6 +2,7 @@
 // shows, and what the server logs.
 #include "agent/RasError.h"
 #include "agent/RasHelpers.h"
+#include "agent/SessionState.h"
 #include "agent/UsageLog.h"
 #include "agent/tests/SessionTestSupport.h"
 #include "base/FormatDateTime.h"
@@ -451,6 +452,41 @@ TEST_F(SessionTest, ALineThatWentDownWhileNoServerRanIsLoggedUntilTheServerNotic
   Start("SERVER", ServerOptions());
   Settle();
   EXPECT_EQ(warnings_.size(), 1u);
+}
+
+TEST_F(SessionTest, AServerKilledWhileDialingKnowsWhoAskedAndForgetsADialThatFailed) {
+  std::filesystem::create_directories(Folder("SERVER"));
+  const std::string state = SessionStateFileName(Folder("SERVER").string() + "/");
+  const base::TDateTime dialed = now_;
+  // Killed mid-dial; the line came up all the same.
+  ASSERT_FALSE(WriteSessionState(state, {"Office", "PC1", dialed, false}));
+  const platform::ras::RASDIALPARAMSA params = BuildDialParams("Office", "", "");
+  platform::ras::HRASCONN line = 0;
+  ASSERT_EQ(platform::ras::RasDialA(nullptr, nullptr, &params, 0, nullptr, &line), 0u);
+  now_ += 10 / base::kSecsPerDay;
+  Start("SERVER", ServerOptions());
+  Settle();
+  EXPECT_EQ(View("SERVER").Caller, "PC1");
+  EXPECT_EQ(View("SERVER").Start, dialed);
+  Close("SERVER");
+
+  // Killed mid-dial; the line never came up: no session, nothing to tell.
+  HangUpEverything();
+  ASSERT_FALSE(WriteSessionState(state, {"Office", "PC1", dialed, false}));
+  Start("SERVER", ServerOptions());
+  Settle();
+  EXPECT_FALSE(View("SERVER").SessionUp);
+  EXPECT_FALSE(std::filesystem::exists(Folder("SERVER") / "M200312.log"));
+  EXPECT_FALSE(std::filesystem::exists(state));
+  EXPECT_TRUE(warnings_.empty());
+}
+
+TEST_F(SessionTest, AFailedDialLeavesNoSessionFile) {
+  WritePhoneBook(Entry("Office", "Outcome=busy\n"));
+  StartServerAndClient();
+  Session("PC1").RequestConnect();
+  ASSERT_TRUE(WaitUntil([&] { return !View("SERVER").Error.empty(); }));
+  EXPECT_FALSE(std::filesystem::exists(Folder("SERVER") / "session.ini"));
 }
 
 TEST_F(SessionTest, ALineDialedOutsideIsTakenUpUnderTheServersName) {

@@ -18,7 +18,8 @@ class SessionStateTest : public ::testing::Test {
 };
 
 TEST_F(SessionStateTest, WhatIsWrittenComesBackOwnerOnlyAndGoesWhenRemoved) {
-  const TSessionState state{"Office", "PC1", base::EncodeDateTime(2003, 12, 5, 10, 0, 1, 500)};
+  const TSessionState state{"Office", "PC1", base::EncodeDateTime(2003, 12, 5, 10, 0, 1, 500),
+                            true};
   ASSERT_FALSE(WriteSessionState(path_, state));
   EXPECT_EQ(ReadSessionState(path_), state);
   struct stat info {};
@@ -34,6 +35,8 @@ TEST_F(SessionStateTest, AFileThatIsNotAStateIsNone) {
   for (const std::string& text :
        {std::string(""), std::string("garbage\x01\xff"),
         std::string("[Session]\nEntry=Office\nCaller=PC1\n"),
+        std::string("[Session]\nEntry=Office\nCaller=PC1\nStart=37960.4\n"),
+        std::string("[Session]\nEntry=Office\nCaller=PC1\nStart=37960.4\nConnected=yes\n"),
         std::string("[Session]\nEntry=\nCaller=PC1\nStart=37960.4\n"),
         std::string("[Session]\nEntry=Office\nCaller=PC1\nStart=37960,4\n"),
         std::string("[Session]\nEntry=Office\nCaller=PC1\nStart=nan\n"),

@@ -372,6 +372,37 @@ TEST_F(AgentLan, HeadlessServerServesTheLanAndItsOwnMachineAndLateCopiesSeeTheLi
   EXPECT_NE(output.find("state\tup"), std::string::npos) << output;
   std::tie(status, output) = Nimbrelctl("disconnect");
   EXPECT_EQ(status, 0) << output;
+
+  // SIGKILL while connected: nothing runs at the end, yet the restarted server knows the
+  // session's caller and start from its session file and logs it once.
+  std::tie(status, output) = Nimbrelctl("connect");
+  ASSERT_EQ(status, 0) << output;
+  ASSERT_EQ(::kill(server, SIGKILL), 0);
+  Wait(server);
+  std::erase(running_, server);
+  fs::rename(dir_.path() / "server" / "nimbrel.out", dir_.path() / "server" / "second.out");
+  server = StartNimbrel("server", ServerSettings(), {"--headless"});
+  EXPECT_TRUE(WaitForLog("server", "nimbrel: connected by ctl"))
+      << ReadFileText(dir_.path() / "server" / "nimbrel.out");
+  std::tie(status, output) = Nimbrelctl("disconnect");
+  EXPECT_EQ(status, 0) << output;
+  // nimbrelctl may hear "disconnected" before the server has appended the line.
+  const auto callers = [&] {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(dir_.path() / "server")) {
+      if (entry.path().extension() == ".log") {
+        std::vector<agent::TSessionRow> rows;
+        agent::ReadLogFile(entry.path().string(), rows);
+        for (const agent::TSessionRow& row : rows)
+          found.push_back(row.Caller);
+      }
+    }
+    return found;
+  };
+  const std::vector<std::string> expected{"ctl", "server", "ctl"};
+  for (int attempt = 0; attempt < 100 && callers() != expected; ++attempt)
+    std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(callers(), expected) << ReadFileText(dir_.path() / "server" / "nimbrel.out");
 }
 
 // --- a hostile host beside a server and a client --------------------------------------
