@@ -446,11 +446,17 @@ void TAgentSession::LoadMonthLog(base::TDateTime date) {
 }
 
 bool TAgentSession::LoadLogFile(const std::string& path) {
-  std::vector<TSessionRow> rows;
-  if (!ReadLogFile(path, rows))
+  std::optional<TLogContents> log = ReadLog(path);
+  if (!log)
     return false;
-  SetRows(std::move(rows));
+  SetRows(std::move(log->Rows));
   Publish();
+  // A damaged or hand-edited log: its lines that are no sessions are left out of the page
+  // and the total; the user hears of it once per file.
+  if (log->Refused > 0 && warnedLogs_.insert(path).second) {
+    Warn(base::Format(AgentText(kTextLogDamaged), {path, static_cast<int>(log->FirstRefusedLine),
+                                                   static_cast<int>(log->Refused)}));
+  }
   return true;
 }
 

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,7 @@ class TAgentSession {
   bool hearing_ = false;
   bool ownsDialEvents_ = false;
   bool warnedOfOtherAnnouncer_ = false;
+  std::set<std::string> warnedLogs_;
   struct TUnwrittenLine {
     std::string Path;
     TSessionRow Row;

@@ -40,6 +40,9 @@ constexpr platform::StringResource kTable[] = {
     {kTextSettingsNotPrivate,
      "The settings file %s holds the dial password and can be read by other users, and "
      "Nimbrel could not change that: %s."},
+    {kTextLogDamaged,
+     "The log %s has lines that are not sessions, the first at line %d (%d in all). They "
+     "are left out of the Logs page and the total."},
 };
 
 // Registered in the module this code is linked into, where the language component's

@@ -237,24 +237,31 @@ class LogReader {
   }
 
   void EndLine(std::string_view line) {
+    ++lineNumber_;
     if (!tooLong_ && line.ends_with('\r'))
       line.remove_suffix(1);
     if (tooLong_ || line.size() > kMaxLogLineBytes ||
         (!line.empty() && contents_.Rows.size() == maxRows_)) {
-      ++contents_.Refused;
+      Refuse();
     } else if (!line.empty()) {
       TSessionRow row =
           HasQuote(line) ? ParseSessionLine(std::string(line)) : SplitUnquotedLine(line);
       if (IsSessionRow(row))
         contents_.Rows.push_back(std::move(row));
       else
-        ++contents_.Refused;
+        Refuse();
     }
     held_.clear();
     tooLong_ = false;
   }
 
+  void Refuse() {
+    if (contents_.Refused++ == 0)
+      contents_.FirstRefusedLine = lineNumber_;
+  }
+
   const std::size_t maxRows_;
+  std::size_t lineNumber_ = 0;
   TLogContents contents_;
   std::string held_;
   bool tooLong_ = false;

@@ -75,8 +75,9 @@ bool IsSessionRow(const TSessionRow& row);
 
 // A log file as the Logs page shows it.
 struct TLogContents {
-  std::vector<TSessionRow> Rows;  // the session lines, in file order
-  std::size_t Refused = 0;        // lines that are not blank and not sessions
+  std::vector<TSessionRow> Rows;     // the session lines, in file order
+  std::size_t Refused = 0;           // lines that are not blank and not sessions
+  std::size_t FirstRefusedLine = 0;  // 1-based; 0 when none was refused
 };
 
 // Reads a log file. Blank lines are skipped; lines that are not sessions (IsSessionRow),

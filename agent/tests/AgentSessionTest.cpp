@@ -346,6 +346,23 @@ TEST_F(SessionTest, SessionsStillUnloggedAtTheEndAreShownToTheUserToNote) {
   EXPECT_NE(warnings_[0].find("2003.12.5 10:00:00,PC1,0:0:0"), std::string::npos) << warnings_[0];
 }
 
+TEST_F(SessionTest, ADamagedLogIsShownWithoutItsBadLinesAndTheUserToldOncePerFile) {
+  std::filesystem::create_directories(Folder("SERVER"));
+  std::ofstream(Folder("SERVER") / "M200312.log", std::ios::binary)
+      << "2003.12.1 08:00:00,PC1,0:1:0\r\n\x01\x02garbage\r\n2003.12.2 08:00:00,PC2,0:0:30\r\n"
+         "not,a,session\r\n";
+  Start("SERVER", ServerOptions());
+  Settle();
+  EXPECT_EQ(View("SERVER").Rows->size(), 2u);
+  EXPECT_EQ(View("SERVER").TotalSeconds, 90);
+  ASSERT_EQ(warnings_.size(), 1u);
+  EXPECT_NE(warnings_[0].find((Folder("SERVER") / "M200312.log").string()), std::string::npos);
+  EXPECT_NE(warnings_[0].find("line 2 (2 in all)"), std::string::npos) << warnings_[0];
+  Session("SERVER").LoadMonthLog(now_);
+  Settle();
+  EXPECT_EQ(warnings_.size(), 1u);
+}
+
 TEST_F(SessionTest, UnknownCodesOnlyClearTheError) {
   Start("PC1", ClientOptions());
   Session("PC1").HandleNotify({NM_ERROR, "", "X", "boom"});

@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "agent/tests/SessionTestSupport.h"
 
 namespace agent {
@@ -93,7 +95,8 @@ TEST_F(SessionControlTest, ConnectIsTheWindowsRequestAndFollowsTheLineUntilTheCl
     ASSERT_FALSE(line.empty()) << "no more lines after " << lines.size();
     lines.push_back(line);
   }
-  EXPECT_EQ(lines.front(), "connecting\tPC1");
+  // The dial's first status texts may overtake the server's "connecting".
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "connecting\tPC1"), lines.end());
   EXPECT_EQ(Packets(NM_CONNECT).at(0).Dispatcher, "PC1");
   EXPECT_TRUE(Session("PC1").SessionUp());
 

@@ -188,6 +188,7 @@ TEST_F(UsageLogFile, CountsTheLinesItLeavesOut) {
   EXPECT_EQ(contents->Rows[0], ParseSessionLine(good));
   EXPECT_EQ(contents->Rows[1].Duration, "0:0:2");
   EXPECT_EQ(contents->Refused, 3u);
+  EXPECT_EQ(contents->FirstRefusedLine, 3u);  // "broken line", after a blank one
   EXPECT_FALSE(ReadLog((dir.path() / "M209912.log").string()).has_value());
 }
 
