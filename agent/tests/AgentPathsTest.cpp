@@ -1,11 +1,15 @@
 #include "agent/AgentPaths.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "agent/ControlChannel.h"
 #include "platform/PortableCopy.h"
 #include "platform/ras/tests/RasTestSupport.h"
 
@@ -48,6 +52,20 @@ TEST_F(AgentPathsTest, AnInstalledCopyUsesTheXdgFoldersThoughItsFolderIsWritable
   Install();
   EXPECT_EQ(SettingsFileNameFor(program_), (dir_.path() / "config/nimbrel/nimbrel.ini").string());
   EXPECT_EQ(LogDirectoryFor(program_), (dir_.path() / "data/nimbrel").string() + "/");
+}
+
+// The control socket lives with the lines, so a folder someone else made in the
+// temporary directory moves both, and the copies and nimbrelctl still meet.
+TEST(ControlSocketFolder, FollowsTheLinesPastAFolderSomeoneElseMade) {
+  TemporaryDirectory dir;
+  unsetenv("XDG_RUNTIME_DIR");
+  unsetenv("NIMBREL_CONTROL_SOCKET");
+  setenv("TMPDIR", dir.path().c_str(), 1);
+  const fs::path taken = dir.path() / ("nimbrel-" + std::to_string(geteuid()));
+  fs::create_directory(taken);
+  chmod(taken.c_str(), 0777);
+  EXPECT_EQ(ControlSocketPath(), taken.string() + "-1/control");
+  unsetenv("TMPDIR");
 }
 
 }  // namespace

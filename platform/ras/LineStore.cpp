@@ -7,10 +7,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <mutex>
 #include <random>
 #include <sstream>
+#include <vector>
 
 #include "platform/ras/RasErrors.h"
 
@@ -127,12 +131,95 @@ HRASCONN RandomFirstHandle() {
   return std::uniform_int_distribution<HRASCONN>(1, kHandleLimit / 2)(seed);
 }
 
-bool PrivateDirectory(const std::string& path) {
-  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
-    return false;
+// Names tried in the temporary directory: nimbrel-<uid>, then nimbrel-<uid>-1 and on.
+// A few are enough to get past folders someone made to block this user; a bound keeps a
+// directory full of them from costing more than a few system calls.
+constexpr int kTemporaryCandidates = 10;
+
+enum class FolderState { Missing, Ours, Refused };
+
+// Whether path is a folder of this user that nobody else may enter; reason says why
+// not.
+FolderState InspectFolder(const std::string& path, std::string& reason) {
   struct stat info {};
-  return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
-         (info.st_mode & 077) == 0;
+  if (::lstat(path.c_str(), &info) != 0) {
+    if (errno == ENOENT)
+      return FolderState::Missing;
+    reason = std::strerror(errno);
+    return FolderState::Refused;
+  }
+  if (!S_ISDIR(info.st_mode)) {
+    reason = S_ISLNK(info.st_mode) ? "it is no folder but a symbolic link" : "it is no folder";
+    return FolderState::Refused;
+  }
+  if (info.st_uid != ::geteuid()) {
+    reason = "it belongs to user " + std::to_string(info.st_uid) + ", not to user " +
+             std::to_string(::geteuid());
+    return FolderState::Refused;
+  }
+  if ((info.st_mode & 077) != 0) {
+    char mode[8];
+    std::snprintf(mode, sizeof(mode), "%04o", static_cast<unsigned>(info.st_mode & 07777));
+    reason = std::string("others may enter it, mode ") + mode;
+    return FolderState::Refused;
+  }
+  return FolderState::Ours;
+}
+
+// Makes path private to this user when nothing stands there, and says whether it is a
+// folder the lines can live in.
+bool MakePrivateFolder(const std::string& path, std::string& reason) {
+  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  // Another process may have made it first: what stands there now decides.
+  return InspectFolder(path, reason) == FolderState::Ours;
+}
+
+// The explanation goes to standard error once per process and situation: the store is
+// looked up on every line operation, and a refused folder stays refused.
+void ReportOnce(const std::string& text) {
+  static std::mutex mutex;
+  static std::string reported;
+  std::lock_guard lock(mutex);
+  if (text == reported)
+    return;
+  reported = text;
+  std::fprintf(stderr, "nimbrel: %s\n", text.c_str());
+}
+
+// The first private folder of this user among the temporary directory's candidates. A
+// folder of ours that exists wins over making one, so every process of the user settles
+// on the same folder even after the folder that blocked an earlier name is gone.
+std::string TemporaryRuntimeFolder(std::vector<std::string>& refusals) {
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string base = (tmp && *tmp == '/' ? std::string(tmp) : std::string("/tmp")) +
+                           "/nimbrel-" + std::to_string(::geteuid());
+  std::vector<std::string> candidates;
+  for (int i = 0; i < kTemporaryCandidates; ++i)
+    candidates.push_back(i == 0 ? base : base + "-" + std::to_string(i));
+  std::vector<std::string> missing;
+  for (const auto& path : candidates) {
+    std::string reason;
+    switch (InspectFolder(path, reason)) {
+      case FolderState::Ours:
+        return path;
+      case FolderState::Missing:
+        missing.push_back(path);
+        break;
+      case FolderState::Refused:
+        refusals.push_back(path + " (" + reason + ")");
+        break;
+    }
+  }
+  for (const auto& path : missing) {
+    std::string reason;
+    if (MakePrivateFolder(path, reason))
+      return path;
+    refusals.push_back(path + " (" + reason + ")");
+  }
+  return "";
 }
 
 // Replaces path's contents so that a reader, or a crash, sees the old table or the new
@@ -252,15 +339,30 @@ LineTable ParseLineTable(const std::string& text, const std::string& bootId) {
 }
 
 std::string LineStoreDirectory() {
+  std::vector<std::string> refusals;
   if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/') {
     const std::string path = std::string(runtime) + "/nimbrel";
-    if (PrivateDirectory(path))
+    std::string reason;
+    if (MakePrivateFolder(path, reason))
       return path;
+    refusals.push_back(path + " (" + reason + ")");
   }
-  const char* tmp = std::getenv("TMPDIR");
-  const std::string base = tmp && *tmp == '/' ? tmp : "/tmp";
-  const std::string path = base + "/nimbrel-" + std::to_string(::geteuid());
-  return PrivateDirectory(path) ? path : "";
+  const std::string path = TemporaryRuntimeFolder(refusals);
+  if (refusals.empty())
+    return path;
+  std::string refused;
+  for (const auto& refusal : refusals)
+    refused += (refused.empty() ? "" : "; ") + refusal;
+  if (path.empty()) {
+    ReportOnce(
+        "no private folder for the lines of this user, so every line operation is "
+        "refused (\"Access is denied.\"): " +
+        refused);
+  } else {
+    ReportOnce("not a private folder of this user, not used for the lines: " + refused +
+               "; using " + path);
+  }
+  return path;
 }
 
 DWORD UpdateLineTable(const std::function<void(LineTable&)>& change) {

@@ -62,8 +62,12 @@ struct LineTable {
   HRASCONN AllocateHandle();
 };
 
-// The runtime directory, created private to the user on first use; empty when it cannot
-// be made safe (it exists but is not a directory of ours that only we can enter).
+// The runtime directory, created private to the user on first use:
+// $XDG_RUNTIME_DIR/nimbrel, else the first of ${TMPDIR:-/tmp}/nimbrel-<uid>,
+// nimbrel-<uid>-1 ... -9 that is a folder of ours only we can enter (one that exists wins
+// over making one, so all of the user's processes agree). A folder refused on the way
+// (another user's, open to others, a link or a file) is named with the reason on standard
+// error, once. Empty when none can be used.
 std::string LineStoreDirectory();
 
 // Runs change on the table with every other thread and process of the user shut out,

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "platform/ras/LineStore.h"
 #include "platform/ras/tests/RasTestSupport.h"
@@ -76,6 +78,115 @@ TEST_F(LineFixture, TheRuntimeDirectoryIsPrivate) {
   EXPECT_EQ(LineStoreDirectory(),
             (dir_ / "tmp" / ("nimbrel-" + std::to_string(geteuid()))).string());
   unsetenv("TMPDIR");
+}
+
+// Without XDG_RUNTIME_DIR the folder in the temporary directory has a name anyone can
+// guess; another user who makes it first must not be able to stop this user's dials.
+struct ForeignFolder {
+  std::string name;
+  // Makes the folder (or whatever stands there) at the path; false to skip the case.
+  std::function<bool(const std::filesystem::path&)> make;
+  std::string reason;  // part of the explanation on standard error
+  friend void PrintTo(const ForeignFolder& c, std::ostream* os) { *os << c.name; }
+};
+
+class TakenRuntimeFolderTest : public LineFixture,
+                               public ::testing::WithParamInterface<ForeignFolder> {
+ protected:
+  void SetUp() override {
+    LineFixture::SetUp();
+    unsetenv("XDG_RUNTIME_DIR");
+    std::filesystem::create_directory(dir_ / "tmp");
+    setenv("TMPDIR", (dir_ / "tmp").c_str(), 1);
+  }
+  void TearDown() override {
+    LineFixture::TearDown();
+    unsetenv("TMPDIR");
+  }
+
+  std::filesystem::path Candidate(const std::string& suffix = "") const {
+    return dir_ / "tmp" / ("nimbrel-" + std::to_string(geteuid()) + suffix);
+  }
+};
+
+TEST_P(TakenRuntimeFolderTest, SaysWhichFolderAndWhyAndDialsFromAnotherOne) {
+  if (!GetParam().make(Candidate()))
+    GTEST_SKIP() << "needs root to give a folder to another user";
+  ::testing::internal::CaptureStderr();
+  const std::string directory = LineStoreDirectory();
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(directory, Candidate("-1").string());
+  EXPECT_NE(said.find(Candidate().string()), std::string::npos) << said;
+  EXPECT_NE(said.find(GetParam().reason), std::string::npos) << said;
+  EXPECT_NE(said.find(Candidate("-1").string()), std::string::npos) << said;
+
+  // Every later look (another process of the user) finds the same folder, quietly.
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(LineStoreDirectory(), directory);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+
+  WritePhoneBook(Entry("Office"));
+  HRASCONN handle = 0;
+  RASDIALPARAMSA params = Params("Office");
+  ASSERT_EQ(RasDialA(nullptr, nullptr, &params, 0, &testing::NotifierLog::Notifier, &handle),
+            ERROR_SUCCESS);
+  testing::NotifierLog::Instance().WaitForDialEnd();
+  ASSERT_EQ(Connections().size(), 1u);
+  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(directory) / "lines"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Takers, TakenRuntimeFolderTest,
+    ::testing::Values(ForeignFolder{"AnotherUsers",
+                                    [](const std::filesystem::path& path) {
+                                      if (geteuid() != 0)
+                                        return false;
+                                      std::filesystem::create_directory(path);
+                                      chmod(path.c_str(), 0700);
+                                      return chown(path.c_str(), 65534, 65534) == 0;
+                                    },
+                                    "belongs to user 65534"},
+                      ForeignFolder{"OpenToOthers",
+                                    [](const std::filesystem::path& path) {
+                                      std::filesystem::create_directory(path);
+                                      return chmod(path.c_str(), 0777) == 0;
+                                    },
+                                    "others may enter it"},
+                      ForeignFolder{"ASymbolicLink",
+                                    [](const std::filesystem::path& path) {
+                                      std::filesystem::create_directory(path.string() + "-target");
+                                      chmod((path.string() + "-target").c_str(), 0700);
+                                      std::filesystem::create_directory_symlink(
+                                          path.string() + "-target", path);
+                                      return true;
+                                    },
+                                    "is no folder"},
+                      ForeignFolder{"AFile",
+                                    [](const std::filesystem::path& path) {
+                                      std::ofstream(path) << "x";
+                                      return true;
+                                    },
+                                    "is no folder"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(TakenRuntimeFolderTest, WhenEveryCandidateIsTakenTheLinesAreRefusedWithTheReason) {
+  for (const std::string suffix : {"", "-1", "-2", "-3", "-4", "-5", "-6", "-7", "-8", "-9"}) {
+    std::filesystem::create_directory(Candidate(suffix));
+    chmod(Candidate(suffix).c_str(), 0777);
+  }
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(LineStoreDirectory(), "");
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find(Candidate().string()), std::string::npos) << said;
+
+  // The callers' error stays the one they know.
+  WritePhoneBook(Entry("Office"));
+  HRASCONN handle = 0;
+  RASDIALPARAMSA params = Params("Office");
+  EXPECT_EQ(RasDialA(nullptr, nullptr, &params, 0, &testing::NotifierLog::Notifier, &handle),
+            ERROR_ACCESS_DENIED);
+  std::filesystem::remove_all(dir_ / "tmp");
+  std::filesystem::create_directory(dir_ / "tmp");
 }
 
 class CrossProcessTest : public LineFixture {
