@@ -39,9 +39,9 @@ stale_known=0
 cycle_list=
 keep=0
 
-usage() {
+usage() {  # exit status
   sed -n '/^# Usage:/,/^# Needs root/p' "$0" | sed 's/^# \{0,1\}//' >&2
-  exit 2
+  exit "$1"
 }
 while [ $# -gt 0 ]; do
   case $1 in
@@ -55,10 +55,11 @@ while [ $# -gt 0 ]; do
     --sanitized) sanitized=1; shift ;;
     --known-stale-after-link) stale_known=1; shift ;;
     --keep) keep=1; shift ;;
-    *) usage ;;
+    -h | --help) usage 0 ;;
+    *) usage 2 ;;
   esac
 done
-[[ $seconds =~ ^[0-9]+$ ]] || usage
+[[ $seconds =~ ^[0-9]+$ ]] || usage 2
 nimbrel=${nimbrel:-$build/app/nimbrel}
 nimbrelctl=${nimbrelctl:-$build/cli/nimbrelctl}
 hostile=${hostile:-$build/app/nimbrel_hostile_host}
@@ -312,7 +313,6 @@ sample() {  # pid -> "rss_kib fds"
 early_sample() {
   local pid=${pid_of[$1]:-}
   [ -n "$pid" ] || return
-  local figures
   read -r early_rss[$pid] early_fds[$pid] <<<"$(sample "$pid")"
   since[$pid]=$(($(date +%s) - start_time))
 }
@@ -330,9 +330,12 @@ alive_check() {
   done
 }
 
-pick() {  # one of the arguments
+# One of the arguments, in $picked: a command substitution would draw in a subshell,
+# whose generator bash seeds anew, and the seed would no longer replay the run.
+picked=
+pick() {
   local choices=("$@")
-  echo "${choices[RANDOM % ${#choices[@]}]}"
+  picked=${choices[RANDOM % ${#choices[@]}]}
 }
 # Hosts that can ask for the line: one without a copy, and every copy through its socket.
 requesters=(ctl server pc1 pc2 pc3 pc4)
@@ -375,8 +378,8 @@ disconnect_from() {
     [ "$status" -eq 0 ] || fail "disconnect from $host exited $status: $ctl_output"
   fi
 }
-ensure_down() { [ "$line_up" -eq 0 ] || disconnect_from "$(pick "${requesters[@]}")"; }
-ensure_up() { [ "$line_up" -eq 1 ] || connect_from "$(pick "${requesters[@]}")"; }
+ensure_down() { [ "$line_up" -eq 0 ] || { pick "${requesters[@]}"; disconnect_from "$picked"; }; }
+ensure_up() { [ "$line_up" -eq 1 ] || { pick "${requesters[@]}"; connect_from "$picked"; }; }
 restart_server() {  # entry
   end_copy server TERM || fail "the server exited $? on SIGTERM"
   start_copy server "$1" && early_sample server
@@ -384,19 +387,21 @@ restart_server() {  # entry
 
 # --- the cycles ------------------------------------------------------------------------
 cycle_session() {
-  if [ "$line_up" -eq 1 ]; then disconnect_from "$(pick "${requesters[@]}")"
-  else connect_from "$(pick "${requesters[@]}")"; fi
+  pick "${requesters[@]}"
+  if [ "$line_up" -eq 1 ]; then disconnect_from "$picked"; else connect_from "$picked"; fi
 }
 cycle_busy() {
   ensure_down
   restart_server 1
-  connect_from "$(pick "${requesters[@]}")" busy
+  pick "${requesters[@]}"
+  connect_from "$picked" busy
   restart_server 0
 }
 cycle_drop() {
   ensure_down
   restart_server 2
-  connect_from "$(pick "${requesters[@]}")"
+  pick "${requesters[@]}"
+  connect_from "$picked"
   local seen
   for _ in $(seq $((drop_after + 15))); do
     sleep 1
@@ -412,7 +417,8 @@ cycle_drop() {
 }
 cycle_kill_client() {
   local host
-  host=$(pick "${restartable_clients[@]}")
+  pick "${restartable_clients[@]}"
+  host=$picked
   [ $((RANDOM % 2)) -eq 0 ] && cycle_session
   end_copy "$host" KILL
   [ $((RANDOM % 2)) -eq 0 ] && cycle_session  # the line changes while it is gone
@@ -441,11 +447,13 @@ cycle_end_server() {  # signal
 cycle_link() {
   local host
   # Only the clients that are restarted anyway, so pc1 and pc3 keep their figures whole.
-  host=$(pick "${restartable_clients[@]}")
+  pick "${restartable_clients[@]}"
+  host=$picked
   ip -n "$prefix$host" link set eth0 down
   # The line changes while the host is cut off, from a host that can still reach it.
   local requester
-  requester=$(pick "${requesters[@]}")
+  pick "${requesters[@]}"
+  requester=$picked
   [ "$requester" = "$host" ] && requester=server
   if [ "$line_up" -eq 1 ]; then disconnect_from "$requester"; else connect_from "$requester"; fi
   ip -n "$prefix$host" link set eth0 up
@@ -457,7 +465,8 @@ cycle_link() {
 }
 cycle_garbage() {
   local mode arguments=()
-  mode=$(pick raw bomb forge request flood)
+  pick raw bomb forge request flood
+  mode=$picked
   case $mode in
     raw)
       head -c $((1 + RANDOM % 1400)) /dev/urandom >"$work/garbage"
@@ -498,7 +507,8 @@ if [ -n "$cycle_list" ]; then
 fi
 end_time=$(($(date +%s) + seconds))
 while [ "$(date +%s)" -lt "$end_time" ]; do
-  name=$(pick "${cycle_names[@]}")
+  pick "${cycle_names[@]}"
+  name=$picked
   cycles=$((cycles + 1))
   cycle_count[$name]=$((${cycle_count[$name]:-0} + 1))
   log "cycle $cycles: $name (line $([ $line_up -eq 1 ] && echo up || echo down))"
