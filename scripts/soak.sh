@@ -7,13 +7,17 @@
 # it; any failure is reported and the exit status is 1.
 #
 # Usage: soak.sh [--seconds N] [--seed S] [--build DIR] [--nimbrel P] [--nimbrelctl P]
-#                [--hostile P] [--sanitized] [--known-stale-after-link] [--keep]
+#                [--hostile P] [--cycles LIST] [--rss-bound KIB] [--fd-bound N]
+#                [--sanitized] [--known-stale-after-link] [--keep]
 #   --seconds N   how long to run cycles (default 600); setting up and checking add ~30 s
 #   --seed S      the random seed (default: chosen and printed), to replay a run's order
 #   --build DIR   the build folder holding app/nimbrel, cli/nimbrelctl and
 #                 app/nimbrel_hostile_host (default: build/ in the repository)
 #   --cycles LIST the cycles to draw from, comma-separated (default: all of session, busy,
 #                 drop, kill_client, end_server_kill, end_server_term, link, garbage)
+#   --rss-bound KIB, --fd-bound N
+#                 how much a copy's VmRSS (default 20480 KiB) and open descriptors
+#                 (default 20) may grow from its early sample to the end
 #   --sanitized   the programs are built with a sanitizer: memory growth is printed but
 #                 not bounded (the sanitizer's own quarantine grows by design)
 #   --known-stale-after-link
@@ -37,6 +41,8 @@ hostile=
 sanitized=0
 stale_known=0
 cycle_list=
+rss_bound_kib=$((20 * 1024))
+fd_bound=20
 keep=0
 
 usage() {  # exit status
@@ -52,6 +58,8 @@ while [ $# -gt 0 ]; do
     --nimbrelctl) nimbrelctl=${2:?}; shift 2 ;;
     --hostile) hostile=${2:?}; shift 2 ;;
     --cycles) cycle_list=${2:?}; shift 2 ;;
+    --rss-bound) rss_bound_kib=${2:?}; shift 2 ;;
+    --fd-bound) fd_bound=${2:?}; shift 2 ;;
     --sanitized) sanitized=1; shift ;;
     --known-stale-after-link) stale_known=1; shift ;;
     --keep) keep=1; shift ;;
@@ -59,7 +67,9 @@ while [ $# -gt 0 ]; do
     *) usage 2 ;;
   esac
 done
-[[ $seconds =~ ^[0-9]+$ ]] || usage 2
+for number in "$seconds" "$rss_bound_kib" "$fd_bound"; do
+  [[ $number =~ ^[0-9]+$ ]] || usage 2
+done
 nimbrel=${nimbrel:-$build/app/nimbrel}
 nimbrelctl=${nimbrelctl:-$build/cli/nimbrelctl}
 hostile=${hostile:-$build/app/nimbrel_hostile_host}
@@ -82,8 +92,6 @@ fi
 RANDOM=$seed
 
 # --- bounds and limits ---------------------------------------------------------------
-readonly rss_bound_kib=$((20 * 1024))
-readonly fd_bound=20
 readonly mailbox=TAVIKBOX
 readonly drop_after=3
 
