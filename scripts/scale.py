@@ -268,6 +268,18 @@ def percentile(values, fraction):
     return ordered[rank - 1]
 
 
+def cpu_seconds(pid):
+    """Time the process's threads have run on a processor (nanoseconds in schedstat)."""
+    total = 0
+    try:
+        for task in os.listdir("/proc/%d/task" % pid):
+            with open("/proc/%d/task/%s/schedstat" % (pid, task)) as stat:
+                total += int(stat.read().split()[0])
+    except (OSError, IndexError, ValueError):
+        return float("nan")
+    return total / 1e9
+
+
 def proc_status(pid):
     values = {}
     try:
@@ -295,7 +307,8 @@ def udp_counters(namespace):
 def measure_changes(lan, clients, changes, settle):
     """Part one: alternate connect and disconnect from the ctl host."""
     delays, missed, failed = [], [], 0
-    spreads = []  # per change: from the first copy (server included) to the last to show it
+    spreads = []  # per change: from the first client to show it to the last
+    server_lags = []  # per change: from the first client to show it to the server's line
     after = now()
     for number in range(changes):
         up = number % 2 == 0
@@ -314,16 +327,18 @@ def measure_changes(lan, clients, changes, settle):
             after = now()
             continue
         seen = lan.wait_for(clients, predicate, after, settle)
-        stamps = [reference]
+        stamps = []
         for host, stamp in seen.items():
             if stamp is None:
                 missed.append((number, host))
             else:
                 delays.append(stamp - reference)
                 stamps.append(stamp)
-        spreads.append(max(stamps) - min(stamps))
+        if stamps:
+            spreads.append(max(stamps) - min(stamps))
+            server_lags.append(reference - min(stamps))
         after = now()
-    return delays, missed, failed, spreads
+    return delays, missed, failed, spreads, server_lags
 
 
 def measure_start(lan, clients, timeout):
@@ -394,7 +409,7 @@ def main():
 
         udp_before = {h: udp_counters(network.name(h)) for h in ["server", *clients]}
         began = now()
-        delays, missed, failed, spreads = measure_changes(lan, clients, args.changes,
+        delays, missed, failed, spreads, server_lags = measure_changes(lan, clients, args.changes,
                                                           args.settle)
         changes_took = now() - began
         udp_after = {h: udp_counters(network.name(h)) for h in ["server", *clients]}
@@ -405,7 +420,15 @@ def main():
         costs = {h: proc_status(c.process.pid) for h, c in lan.copies.items()}
         client_costs = [costs[h] for h in clients if costs.get(h)]
 
+        before_start = {h: udp_counters(network.name(h)) for h in ["server", *clients]}
         spawned, own, found, missing = measure_start(lan, clients, 60)
+        start_cpu = [cpu_seconds(lan.copies[h].process.pid) for h in clients]
+        server_cpu = cpu_seconds(lan.copies["server"].process.pid)
+        after_start = {h: udp_counters(network.name(h)) for h in ["server", *clients]}
+        start_received = [after_start[h]["InDatagrams"] - before_start[h]["InDatagrams"]
+                          for h in clients]
+        start_lost = sum(after_start[h][k] - before_start[h][k] for h in after_start
+                         for k in ("RcvbufErrors", "InErrors"))
 
         ms = lambda s: "%.1f ms" % (s * 1000.0)
         span = lambda v: "%s / %s / %s" % (ms(percentile(v, 0.5)), ms(percentile(v, 0.99)),
@@ -421,7 +444,9 @@ def main():
         print("| %d line changes (connect and disconnect in turn) | %.1f s, %d requests failed |"
               % (args.changes, changes_took, failed))
         print("| a copy shows the change, after the server's own line | %s |" % span(delays))
-        print("| per change, first copy (server included) to last | %s |" % span(spreads))
+        print("| per change, the first client to show it to the last | %s |" % span(spreads))
+        print("| per change, the first client to show it to the server's line | %s |"
+              % span(server_lags))
         print("| changes a copy missed (of %d x %d) | %d |"
               % (args.changes, len(clients), len(missed)))
         print("| UDP datagrams a client received per change | %.1f |"
@@ -433,6 +458,11 @@ def main():
               % span(found))
         print("| ... and after its own \"ready\" line | %s |" % span(own))
         print("| ... copies that never learned the line | %d |" % len(missing))
+        print("| ... CPU time a client used to start and learn the line, median / max | "
+              "%s / %s |" % (ms(percentile(start_cpu, 0.5)), ms(max(start_cpu))))
+        print("| ... datagrams a client received meanwhile, median; kernels dropped, all hosts "
+              "| %d; %d |" % (percentile(start_received, 0.5), start_lost))
+        print("| the server's CPU time over the whole run | %s |" % ms(server_cpu))
         if client_costs:
             rss = [c["VmRSS"] for c in client_costs]
             hwm = [c.get("VmHWM", 0) for c in client_costs]
