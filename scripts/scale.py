@@ -286,7 +286,7 @@ def proc_status(pid):
         with open("/proc/%d/status" % pid) as status:
             for line in status:
                 key, _, value = line.partition(":")
-                if key in ("VmRSS", "VmHWM", "Threads"):
+                if key in ("VmRSS", "VmHWM", "RssAnon", "Threads"):
                     values[key] = int(value.split()[0])
     except OSError:
         pass
@@ -469,6 +469,9 @@ def main():
             threads = [c["Threads"] for c in client_costs]
             print("| a client's resident memory (VmRSS), median / max | %d / %d KiB |"
                   % (percentile(rss, 0.5), max(rss)))
+            anon = [c.get("RssAnon", 0) for c in client_costs]
+            print("| ... of it its own (RssAnon), the rest mapped files: median / max | "
+                  "%d / %d KiB |" % (percentile(anon, 0.5), max(anon)))
             print("| a client's peak resident memory (VmHWM), max | %d KiB |" % max(hwm))
             print("| a client's threads, median / max | %d / %d |"
                   % (percentile(threads, 0.5), max(threads)))
