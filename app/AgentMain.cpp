@@ -8,6 +8,8 @@
 #include <QRegion>
 #include <QScreen>
 #include <QWindow>
+#include <algorithm>
+#include <climits>
 
 #include "agent/AgentPaths.h"
 #include "agent/AgentSettings.h"
@@ -253,15 +255,30 @@ void TAgentMainform::Render(const agent::TSessionView& view) {
 void TAgentMainform::RenderRows(const agent::TSessionView& view) {
   const std::vector<agent::TSessionRow>& rows = *view.Rows;
   const std::vector<agent::TSessionRow>& onShow = *shown_.Rows;
+  // The list reads the session's own rows, which are never changed once published, and
+  // converts only the cells it paints: a month of sessions is neither copied nor converted.
+  auto cell = [rows = view.Rows](int row, int column) {
+    const agent::TSessionRow& item = (*rows)[static_cast<std::size_t>(row)];
+    switch (column) {
+      case 0:
+        return ToQString(item.Date);
+      case 1:
+        return ToQString(item.Caller);
+      case 2:
+        return ToQString(item.Duration);
+      default:
+        return QString();
+    }
+  };
+  // The log reader bounds the rows far below this; the list counts them in an int.
+  const int count = static_cast<int>(std::min<std::size_t>(rows.size(), INT_MAX));
   // A session that ends adds one row to those on show.
   const bool appended = rendered_ && rows.size() == onShow.size() + 1 &&
                         std::equal(onShow.begin(), onShow.end(), rows.begin());
-  if (!appended)
-    ListView1->clear();
-  for (std::size_t row = appended ? onShow.size() : 0; row < rows.size(); ++row) {
-    const agent::TSessionRow& item = rows[row];
-    ListView1->AddItem(ToQString(item.Date), {ToQString(item.Caller), ToQString(item.Duration)});
-  }
+  if (appended)
+    ListView1->AppendRows(count, std::move(cell));
+  else
+    ListView1->SetRows(count, std::move(cell));
 }
 
 void TAgentMainform::StatusTimeTimer() {

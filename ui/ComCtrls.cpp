@@ -1,6 +1,7 @@
 #include "ui/ComCtrls.h"
 
 #include <QHeaderView>
+#include <utility>
 
 namespace ui {
 
@@ -46,26 +47,33 @@ void TListColumns::Update(TCollectionItem*) {
   QStringList labels;
   for (int i = 0; i < Count(); ++i)
     labels.append(Columns(i)->Caption());
-  listView_.setColumnCount(Count());
-  listView_.setHeaderLabels(labels);
+  listView_.rows_->SetCaptions(labels);
   for (int i = 0; i < Count(); ++i)
     listView_.setColumnWidth(i, Columns(i)->Width());
 }
 
-TListView::TListView(QWidget* parent) : QTreeWidget(parent), columns_(*this) {
+TListView::TListView(QWidget* parent)
+    : QTreeView(parent), rows_(new TListRows(this)), columns_(*this) {
+  setModel(rows_);
   setRootIsDecorated(false);
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
-  setColumnCount(0);
+  // Every row is one line of the same font: the view need not measure each row to lay
+  // out or scroll a long list.
+  setUniformRowHeights(true);
+  header()->setSectionsClickable(false);
 }
 
 void TListView::AddItem(const QString& caption, const QStringList& subItems) {
-  addTopLevelItem(new QTreeWidgetItem(QStringList{caption} + subItems));  // owned by the view
+  rows_->AddRow(QStringList{caption} + subItems);
 }
 
-QString TListView::Cell(int row, int column) const {
-  const QTreeWidgetItem* item = topLevelItem(row);
-  return item != nullptr ? item->text(column) : QString();
+void TListView::SetRows(int count, TCellSource cell) {
+  rows_->SetRows(count, std::move(cell));
+}
+
+void TListView::AppendRows(int count, TCellSource cell) {
+  rows_->AppendRows(count, std::move(cell));
 }
 
 }  // namespace ui

@@ -3,10 +3,11 @@
 
 #include <QStringList>
 #include <QTabWidget>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include "ui/Collection.h"
 #include "ui/Controls.h"
+#include "ui/ListRows.h"
 
 namespace ui {
 
@@ -84,8 +85,10 @@ class TListColumns : public TCollection {
 };
 
 // A read-only report list: one row per item, its caption in the first column and its
-// sub-items in the columns after it.
-class TListView : public QTreeWidget {
+// sub-items in the columns after it. A long list comes from a row source its owner keeps
+// (SetRows): the view holds a few bytes a row and asks the source only for the cells it
+// paints, so showing a month of sessions costs no copy of them.
+class TListView : public QTreeView {
   Q_OBJECT
   NIMBREL_PUBLISHED_CONTROL
   NIMBREL_PUBLISHED_COLOR
@@ -95,11 +98,24 @@ class TListView : public QTreeWidget {
   explicit TListView(QWidget* parent = nullptr);
 
   TListColumns* Columns() { return &columns_; }
+  // One row held by the view, after those shown.
   void AddItem(const QString& caption, const QStringList& subItems);
-  int ItemCount() const { return topLevelItemCount(); }
-  QString Cell(int row, int column) const;
+  // `count` rows whose cells `cell` gives, in place of every row shown. The view keeps
+  // `cell` (and whatever it holds) until the rows are replaced or cleared.
+  void SetRows(int count, TCellSource cell);
+  // As SetRows, for a source whose first ItemCount() rows are the rows shown: the rows
+  // after them are added and the selection and scroll position stay.
+  void AppendRows(int count, TCellSource cell);
+  int ItemCount() const { return rows_->RowCount(); }
+  QString Cell(int row, int column) const { return rows_->Cell(row, column); }
+  void clear() { rows_->Clear(); }
 
  private:
+  friend class TListColumns;
+
+  // A child of the view, as Qt's own views hold their models: it goes after the view
+  // has let go of it.
+  TListRows* const rows_;
   TListColumns columns_;
 };
 

@@ -5,17 +5,18 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
+#include <cstdio>
 #include <fstream>
 
-#include "app/Application.h"
-#include "ui/LocalText.h"
 #include "agent/AgentSettings.h"
 #include "agent/UsageLog.h"
+#include "app/Application.h"
 #include "app/tests/AgentTestSupport.h"
 #include "base/Exceptions.h"
 #include "base/IniFile.h"
 #include "ui/ComCtrls.h"
 #include "ui/Component.h"
+#include "ui/LocalText.h"
 #include "ui/StdCtrls.h"
 #include "ui/langfile/LocaleId.h"
 
@@ -160,6 +161,30 @@ TEST_F(WindowTest, StartUpShowsTheCurrentBillingMonth) {
   // A file that is not there leaves the list as it is.
   form.LoadLogFile((Folder("SERVER") / "M209901.log").string());
   EXPECT_EQ(form.ListView1->ItemCount(), 1);
+}
+
+// A busy LAN's month: every session is on the list, the last one as the first.
+TEST_F(WindowTest, ALargeLogShowsEveryRow) {
+  constexpr int kSessions = 200000;
+  std::filesystem::create_directories(Folder("SERVER"));
+  {
+    std::ofstream log(Folder("SERVER") / "M200312.log", std::ios::binary);
+    for (int i = 0; i < kSessions; ++i) {
+      const int second = i % 86400;
+      char date[32];
+      std::snprintf(date, sizeof date, "2003.12.%d %02d:%02d:%02d", 1 + i / 86400, second / 3600,
+                    second / 60 % 60, second % 60);
+      log << agent::FormatSessionLine({date, "PC" + std::to_string(i), "0:0:1"});
+    }
+  }
+  TAgentMainform& form = Start("SERVER", ServerSettings(0, 21));
+  ASSERT_EQ(form.ListView1->ItemCount(), kSessions);
+  EXPECT_EQ(ui::FromQString(form.ListView1->Cell(0, 0)), "2003.12.1 00:00:00");
+  EXPECT_EQ(ui::FromQString(form.ListView1->Cell(0, 1)), "PC0");
+  EXPECT_EQ(ui::FromQString(form.ListView1->Cell(kSessions - 1, 0)), "2003.12.3 07:33:19");
+  EXPECT_EQ(ui::FromQString(form.ListView1->Cell(kSessions - 1, 1)), "PC199999");
+  EXPECT_EQ(ui::FromQString(form.ListView1->Cell(kSessions - 1, 2)), "0:0:1");
+  EXPECT_EQ(Text(form.lblTotalTimes), "Total times: 55:33:20");
 }
 
 TEST_F(WindowTest, LoadShowsAnotherLogAndLaterSessionsStillGoToTheCurrentMonth) {

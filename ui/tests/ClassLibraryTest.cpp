@@ -61,7 +61,7 @@ TEST(ClassLibraryTest, PublishedPropertiesAnswerToTheirNames) {
   auto* columns = form.list->property("Columns").value<TListColumns*>();
   ASSERT_NE(columns, nullptr);
   ASSERT_TRUE(columns->Items(1)->setProperty("Caption", "Caller"));
-  EXPECT_EQ(form.list->headerItem()->text(1), "Caller");
+  EXPECT_EQ(form.list->model()->headerData(1, Qt::Horizontal).toString(), "Caller");
 
   ASSERT_TRUE(form.day->setProperty("Items", QStringList{"1", "2", "3"}));
   ASSERT_TRUE(form.day->setProperty("ItemIndex", 2));
