@@ -2,6 +2,7 @@
 // controls, the month's log, the exception report and the window's shape.
 #include <QApplication>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
@@ -321,6 +322,18 @@ TEST_F(LanguageTest, ChineseSystemShowsTheWindowInChinese) {
   EXPECT_EQ(ui::FromQString(english.TabSheet1->Caption()), "Status");
   EXPECT_EQ(testing::Text(english.lblStatus), "Off");
   EXPECT_TRUE(messages_.empty());
+}
+
+// The list's header shows what its columns hold, so the language file's captions reach it.
+TEST_F(LanguageTest, ChineseSystemShowsTheLogsColumnsInChinese) {
+  ui::SetSystemDefaultLangId(2052);
+  TAgentMainform& form = Start("SERVER", testing::ServerSettings());
+  const QAbstractItemModel* header = form.ListView1->header()->model();
+  QStringList captions;
+  for (int column = 0; column < header->columnCount(); ++column)
+    captions.append(header->headerData(column, Qt::Horizontal).toString());
+  EXPECT_EQ(captions, (QStringList{QStringLiteral("日期"), QStringLiteral("呼叫者"),
+                                   QStringLiteral("时长")}));
 }
 
 }  // namespace
