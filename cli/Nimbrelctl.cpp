@@ -21,7 +21,8 @@ struct Command {
 // One row per command, in the order the usage lists them.
 constexpr std::array kCommands{
     Command{"line", RunLineCommand,
-            "line list|dial ENTRY [USER [PASSWORD]]|hangup ENTRY [--phonebook FILE]"},
+            "line list|dial ENTRY [USER] [--password-stdin|--password-file FILE]|hangup ENTRY "
+            "[--phonebook FILE]"},
     Command{"connect", RunConnectCommand, "connect [--timeout SECONDS] [--mailbox NAME]"},
     Command{"disconnect", RunDisconnectCommand, "disconnect [--timeout SECONDS] [--mailbox NAME]"},
     Command{"status", RunStatusCommand, "status [--json] [--timeout SECONDS] [--mailbox NAME]"},

@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <set>
 
 #include "platform/Module.h"
 #include "platform/PortableCopy.h"
@@ -178,6 +180,24 @@ std::string InitialPhoneBookText() {
          "Delay=300\n";
 }
 
+namespace {
+
+// A damaged or mistyped phone book still loads (its good entries work), but its user must
+// hear which line is wrong; once per file and process, as every RAS call reads the file.
+void WarnOfOddLines(const std::string& file, const PhoneBook& book) {
+  static std::mutex mutex;
+  static std::set<std::string> warned;
+  std::lock_guard lock(mutex);
+  if (!warned.insert(file).second)
+    return;
+  std::fprintf(stderr,
+               "nimbrel: phone book %s: line %zu is neither a section, a key=value line of "
+               "one nor a comment (%zu such lines); they are ignored\n",
+               file.c_str(), book.firstOddLine, book.oddLines);
+}
+
+}  // namespace
+
 DWORD LoadPhoneBook(const char* path, PhoneBook& book) {
   std::string file;
   bool createIfMissing = false;
@@ -204,6 +224,8 @@ DWORD LoadPhoneBook(const char* path, PhoneBook& book) {
   if (const DWORD error = ReadPhoneBookText(file, text); error != ERROR_SUCCESS)
     return error;
   book = ParsePhoneBook(text);
+  if (book.oddLines > 0)
+    WarnOfOddLines(file, book);
   return ERROR_SUCCESS;
 }
 

@@ -2,9 +2,12 @@
 // per entry, entries in file order. Each entry names its line driver with "Driver"; the
 // other keys belong to that driver.
 //
-// The default phone book is "rasphone.pbk" beside the executable when its directory is
-// writable (a portable copy), else $XDG_CONFIG_HOME/nimbrel/rasphone.pbk. It is created
-// on first use with one simulated entry, so that a new user can dial at once.
+// The default phone book is "rasphone.pbk" beside the executable for a copy that keeps its
+// files beside itself (an unpacked or build-tree copy in a folder it may write:
+// platform/PortableCopy.h), else $XDG_CONFIG_HOME/nimbrel/rasphone.pbk. It is created on
+// first use with one simulated entry, so that a new user can dial at once. A line that is
+// none of blank, comment, section or key=value is reported once on standard error, with
+// the file and line, and ignored.
 #pragma once
 
 #include <cstddef>
@@ -29,6 +32,10 @@ struct PhoneBookEntry {
 
 struct PhoneBook {
   std::vector<PhoneBookEntry> entries;
+  // Lines that are none of blank, comment, section or key=value of a section (a damaged
+  // or mistyped file), and the first of them (1-based; 0 when there is none).
+  std::size_t oddLines = 0;
+  std::size_t firstOddLine = 0;
 
   const PhoneBookEntry* Find(const std::string& entryName) const;
 };

@@ -149,16 +149,27 @@ PhoneBook ParsePhoneBook(const std::string& text) {
     return keys.Add(key, count, keyName);
   };
 
+  std::size_t lineNumber = 0;
+  const auto odd = [&] {
+    if (book.oddLines++ == 0)
+      book.firstOddLine = lineNumber;
+  };
+  // Lines of a repeated section are hidden by its first occurrence, not odd.
+  bool inSection = false;
   while (!rest.empty()) {
     const std::size_t nl = rest.find('\n');
     const std::string_view line = Trim(rest.substr(0, nl));
     rest.remove_prefix(nl == std::string_view::npos ? rest.size() : nl + 1);
+    ++lineNumber;
     if (line.empty() || line.front() == ';')
       continue;
     if (line.front() == '[') {
       const std::size_t close = line.find(']');
-      if (close == std::string_view::npos)
+      if (close == std::string_view::npos) {
+        odd();
         continue;  // neither section nor entry, and it ends no section
+      }
+      inSection = true;
       const std::string_view name = Trim(line.substr(1, close - 1));
       if (!keys.Empty())
         keys.Clear();
@@ -168,6 +179,8 @@ PhoneBook ParsePhoneBook(const std::string& text) {
       continue;
     }
     const std::size_t eq = line.find('=');
+    if (!inSection || eq == std::string_view::npos)
+      odd();
     if (!entry || eq == std::string_view::npos)
       continue;
     const std::string_view key = Trim(line.substr(0, eq));

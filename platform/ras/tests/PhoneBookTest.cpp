@@ -149,6 +149,54 @@ TEST(PhoneBookFile, ParsingCostsMemoryInProportionToTheFile) {
   EXPECT_LE(ParsingPeakMiB(text), allowedMiB) << "file of " << (text.size() >> 20) << " MiB";
 }
 
+struct OddLinesCase {
+  const char* name;
+  const char* text;
+  std::size_t oddLines;
+  std::size_t firstOddLine;
+  std::size_t entries;
+  friend void PrintTo(const OddLinesCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class PhoneBookOddLines : public ::testing::TestWithParam<OddLinesCase> {};
+
+TEST_P(PhoneBookOddLines, AreCountedAndTheFirstNamedWhileTheGoodEntriesStay) {
+  const OddLinesCase& c = GetParam();
+  const PhoneBook book = ParsePhoneBook(c.text);
+  EXPECT_EQ(book.oddLines, c.oddLines);
+  EXPECT_EQ(book.firstOddLine, c.firstOddLine);
+  EXPECT_EQ(book.entries.size(), c.entries);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PhoneBookFile, PhoneBookOddLines,
+    ::testing::Values(OddLinesCase{"Clean", "; note\n\n[A]\nDriver=x\n[B]\n", 0, 0, 2},
+                      OddLinesCase{"RepeatedSectionIsNoFault", "[A]\nx=1\n[a]\ny=2\n", 0, 0, 1},
+                      OddLinesCase{"GarbageBetweenKeys", "[A]\nx=1\nnot a key\n[B]\n\x01\x02\xff\n",
+                                   2, 3, 2},
+                      OddLinesCase{"KeyBeforeAnySection", "x=1\n[A]\n", 1, 1, 1},
+                      OddLinesCase{"UnclosedSection", "[A]\n[B\nx=1\n", 1, 2, 1},
+                      OddLinesCase{"CrLfLines", "[A]\r\nx=1\r\nbroken\r\n", 1, 3, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LineFixture, ADamagedPhoneBookIsReportedOnceNamingTheFileAndLine) {
+  WritePhoneBook(Entry("Office") + "garbage line\n");
+  for (int call = 0; call < 3; ++call) {
+    ::testing::internal::CaptureStderr();
+    std::vector<RASENTRYNAMEA> names(4);
+    names[0].dwSize = sizeof(RASENTRYNAMEA);
+    DWORD size = static_cast<DWORD>(names.size() * sizeof(RASENTRYNAMEA)), count = 0;
+    EXPECT_EQ(RasEnumEntriesA(nullptr, nullptr, names.data(), &size, &count), ERROR_SUCCESS);
+    EXPECT_EQ(count, 1u);
+    const std::string told = ::testing::internal::GetCapturedStderr();
+    if (call == 0) {
+      EXPECT_NE(told.find(phoneBook_ + ": line 5 "), std::string::npos) << told;
+    } else {
+      EXPECT_EQ(told, "") << "call " << call;
+    }
+  }
+}
+
 TEST_F(LineFixture, EnumeratesEntriesInFileOrder) {
   WritePhoneBook(Entry("Office") + Entry("Home") + Entry("backup"));
   EXPECT_EQ(EntryNames(nullptr), (std::vector<std::string>{"Office", "Home", "backup"}));
