@@ -263,6 +263,7 @@ wait_ready() {
 # Ends a host's copy with a signal and waits for it; its exit status.
 end_copy() {
   local host=$1 signal=$2 pid=${pid_of[$1]}
+  last_figures "$host" "$pid"
   kill "-$signal" "$pid" 2>/dev/null
   wait "$pid" 2>/dev/null
   local status=$?
@@ -323,6 +324,37 @@ early_sample() {
   [ -n "$pid" ] || return
   read -r early_rss[$pid] early_fds[$pid] <<<"$(sample "$pid")"
   since[$pid]=$(($(date +%s) - start_time))
+}
+
+declare -A longest=()  # host -> figures of its longest-running process
+declare -A longest_for=() lives=() most_rss=() most_fds=()
+# A process's figures at its end (before it is ended, or at the soak's end), held to the
+# bounds; a copy restarted by the cycles is so checked once per process.
+last_figures() {
+  local host=$1 pid=$2 rss fds
+  [ -n "${early_rss[$pid]:-}" ] || return
+  kill -0 "$pid" 2>/dev/null || return
+  read -r rss fds <<<"$(sample "$pid")"
+  local grown=$((rss - early_rss[$pid])) more_fds=$((fds - early_fds[$pid]))
+  local lived=$(($(date +%s) - start_time - since[$pid]))
+  unset "early_rss[$pid]"
+  lives[$host]=$((${lives[$host]:-0} + 1))
+  [ "$grown" -gt "${most_rss[$host]:--999999}" ] && most_rss[$host]=$grown
+  [ "$more_fds" -gt "${most_fds[$host]:--999999}" ] && most_fds[$host]=$more_fds
+  if [ "$lived" -ge "${longest_for[$host]:--1}" ]; then
+    longest_for[$host]=$lived
+    longest[$host]=$(printf 'pid %-7s %4d s  VmRSS %6d -> %6d KiB (%+d)  fds %3d -> %3d (%+d)' \
+      "$pid" "$lived" $((rss - grown)) "$rss" "$grown" $((fds - more_fds)) "$fds" "$more_fds")
+  fi
+  if [ "$grown" -gt "$rss_bound_kib" ]; then
+    if [ "$sanitized" -eq 1 ]; then
+      log "$host pid $pid: VmRSS grew by $grown KiB, over the bound; not counted in a sanitized build"
+    else
+      fail "$host pid $pid: VmRSS grew by $grown KiB in $lived s (bound $rss_bound_kib KiB)"
+    fi
+  fi
+  [ "$more_fds" -le "$fd_bound" ] ||
+    fail "$host pid $pid: open descriptors grew by $more_fds in $lived s (bound $fd_bound)"
 }
 
 alive_check() {
@@ -536,23 +568,12 @@ for host in "${!pid_of[@]}"; do
   expect_same_as_server "$host" 15 && log "state: $host shows '$(line_seen_on "$host")', as the server"
 done
 
-echo "memory and descriptors (early sample -> end):"
-for host in $(printf '%s\n' "${!pid_of[@]}" | sort); do
-  pid=${pid_of[$host]}
-  [ -n "${early_rss[$pid]:-}" ] || continue
-  read -r rss fds <<<"$(sample "$pid")"
-  grown=$((rss - early_rss[$pid]))
-  more_fds=$((fds - early_fds[$pid]))
-  printf '  %-6s pid %-7s since %4ss  VmRSS %6d -> %6d KiB (%+d)  fds %3d -> %3d (%+d)\n' \
-    "$host" "$pid" "${since[$pid]}" "${early_rss[$pid]}" "$rss" "$grown" "${early_fds[$pid]}" "$fds" "$more_fds"
-  if [ "$grown" -gt "$rss_bound_kib" ]; then
-    if [ "$sanitized" -eq 1 ]; then
-      echo "    (over the bound of $rss_bound_kib KiB, not counted: sanitized build)"
-    else
-      fail "$host's VmRSS grew by $grown KiB (bound $rss_bound_kib KiB)"
-    fi
-  fi
-  [ "$more_fds" -le "$fd_bound" ] || fail "$host's open descriptors grew by $more_fds (bound $fd_bound)"
+for host in "${!pid_of[@]}"; do last_figures "$host" "${pid_of[$host]}"; done
+echo "memory and descriptors, per copy its longest-running process (early sample -> end;"
+echo "every process of the copy is held to the bounds at its end):"
+for host in $(printf '%s\n' "${!longest[@]}" | sort); do
+  printf '  %-6s %s; %d process(es), largest growth %+d KiB, %+d fds\n' "$host" "${longest[$host]}" \
+    "${lives[$host]}" "${most_rss[$host]}" "${most_fds[$host]}"
 done
 
 ensure_down
