@@ -298,7 +298,7 @@ TEST_F(AgentLan, HeadlessServerServesTheLanAndItsOwnMachineAndLateCopiesSeeTheLi
 
   // A client that starts while the line is up shows it at once: its own local control
   // answers what its window shows.
-  StartNimbrel("pc1", "[Configuration]\nAsServer=0\nEntry=-1\n");
+  const pid_t client = StartNimbrel("pc1", "[Configuration]\nAsServer=0\nEntry=-1\n");
   ASSERT_TRUE(WaitForLog("pc1", "ready\tpc1"));
   const auto started = std::chrono::steady_clock::now();
   output = WaitUntilUpOn("pc1");
@@ -372,6 +372,13 @@ TEST_F(AgentLan, HeadlessServerServesTheLanAndItsOwnMachineAndLateCopiesSeeTheLi
   EXPECT_NE(output.find("state\tup"), std::string::npos) << output;
   std::tie(status, output) = Nimbrelctl("disconnect");
   EXPECT_EQ(status, 0) << output;
+
+  // SIGTERM ends the window program as closing its window does: the settings are saved.
+  ASSERT_EQ(::kill(client, SIGTERM), 0);
+  EXPECT_EQ(Wait(client), 0);
+  std::erase(running_, client);
+  EXPECT_NE(ReadFileText(dir_.path() / "pc1" / "nimbrel.ini").find("StartDay=1"), std::string::npos)
+      << ReadFileText(dir_.path() / "pc1" / "nimbrel.ini");
 
   // SIGKILL while connected: nothing runs at the end, yet the restarted server knows the
   // session's caller and start from its session file and logs it once.
