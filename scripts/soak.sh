@@ -95,7 +95,7 @@ RANDOM=$seed
 readonly mailbox=TAVIKBOX
 readonly drop_after=3
 
-prefix=nsoak$$
+prefix=nsoak$$-
 work=$(mktemp -d /tmp/nimbrel-soak.XXXXXX)
 chmod 0755 "$work"
 hosts=(server pc1 pc2 pc3 pc4 ctl evil)
@@ -158,6 +158,19 @@ trap 'echo "soak: interrupted" >&2; exit 130' INT
 trap 'echo "soak: terminated" >&2; exit 143' TERM
 
 # --- the network ------------------------------------------------------------------------
+# Namespaces of a soak run that was killed outright (a test runner's time-out sends
+# SIGKILL, which no trap sees): their processes are ended by pid, and they are removed.
+remove_leftovers() {
+  local name owner pid
+  for name in $(ip netns list 2>/dev/null | awk '{print $1}'); do
+    [[ $name =~ ^nsoak([0-9]+)- ]] || continue
+    owner=${BASH_REMATCH[1]}
+    [ -d "/proc/$owner" ] && grep -q soak "/proc/$owner/cmdline" 2>/dev/null && continue
+    for pid in $(ip netns pids "$name" 2>/dev/null); do kill -KILL "$pid" 2>/dev/null; done
+    ip netns del "$name" 2>/dev/null && echo "soak: removed the leftover namespace $name"
+  done
+}
+remove_leftovers
 add_namespace() {
   ip netns add "$prefix$1" 2>/dev/null || return 1
   namespaces+=("$prefix$1")
