@@ -4,9 +4,7 @@
 // thousands of context switches. Each copy runs in a network namespace the test makes
 // and removes itself, so its mailbox cannot meet another copy's on this machine; it
 // keeps its settings, runtime folder and home of its own. Needs root; skips otherwise.
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/tests/SpawnedProcess.h"
 #include "cipher/PasswordCipher.h"
 #include "platform/ras/tests/RasTestSupport.h"
 #include "platform/tests/FileText.h"
@@ -33,29 +32,7 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 using platform::testing::ReadFileText;
 
-// Starts a command with its standard output and errors in one file; its process id, or -1.
-pid_t SpawnWithOutput(const std::vector<std::string>& command,
-                      const std::vector<std::string>& variables, const fs::path& output) {
-  std::vector<std::string> words = command, env = variables;
-  std::vector<char*> argv, envp;
-  for (std::string& word : words)
-    argv.push_back(word.data());
-  argv.push_back(nullptr);
-  for (std::string& variable : env)
-    envp.push_back(variable.data());
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
-    pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
+using testing::SpawnWithOutput;
 
 // Voluntary and involuntary context switches of every thread the process has now; nullopt
 // once the process is gone.

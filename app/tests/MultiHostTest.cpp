@@ -2,9 +2,7 @@
 // and nimbrelctl on a fourth, each host a network namespace with its own host name on one
 // bridge. Every namespace is made by the test and removed at its end, also on failure;
 // nothing touches the machine's own network. Needs root; skips otherwise.
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +18,7 @@
 #include <vector>
 
 #include "agent/UsageLog.h"
+#include "app/tests/SpawnedProcess.h"
 #include "base/tests/PersistenceTestSupport.h"
 #include "cipher/PasswordCipher.h"
 #include "ipc/NotifyCodes.h"
@@ -29,8 +28,6 @@
 #include "platform/tests/FileText.h"
 #include "platform/tests/NetworkNamespaces.h"
 
-extern char** environ;
-
 namespace app {
 namespace {
 
@@ -39,35 +36,8 @@ namespace fs = std::filesystem;
 using platform::testing::Ip;
 using platform::testing::ReadFileText;
 
-// Starts a command with its output and errors in files; its process id, or -1.
-pid_t Spawn(const std::vector<std::string>& command, const std::vector<std::string>& variables,
-            const fs::path& output) {
-  std::vector<char*> argv, envp;
-  std::vector<std::string> words = command, env = variables;
-  for (std::string& word : words)
-    argv.push_back(word.data());
-  argv.push_back(nullptr);
-  for (std::string& variable : env)
-    envp.push_back(variable.data());
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
-    pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
-
-int Wait(pid_t pid) {
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using testing::SpawnWithOutput;
+using testing::WaitForExit;
 
 // The codes a copy logged as handled, in order, skipping those sent to one computer and
 // the questions copies ask when they start, which depend on who started when.
@@ -101,7 +71,7 @@ class AgentLan : public ::testing::Test {
   void TearDown() override {
     for (pid_t pid : running_) {
       ::kill(pid, SIGTERM);
-      Wait(pid);
+      WaitForExit(pid);
     }
     namespaces_.RemoveAll();
   }
@@ -139,11 +109,12 @@ class AgentLan : public ::testing::Test {
     const fs::path runtime = dir_.path() / host / "run";
     fs::create_directories(runtime);
     fs::permissions(runtime, fs::perms::owner_all);
-    return Spawn(line,
-                 {"PATH=/usr/sbin:/usr/bin:/sbin:/bin", "NIMBREL_BUS=lan",
-                  "QT_QPA_PLATFORM=offscreen", "QT_LOGGING_RULES=nimbrel.notify.info=true",
-                  "HOME=" + (dir_.path() / host).string(), "XDG_RUNTIME_DIR=" + runtime.string()},
-                 output);
+    return SpawnWithOutput(
+        line,
+        {"PATH=/usr/sbin:/usr/bin:/sbin:/bin", "NIMBREL_BUS=lan", "QT_QPA_PLATFORM=offscreen",
+         "QT_LOGGING_RULES=nimbrel.notify.info=true", "HOME=" + (dir_.path() / host).string(),
+         "XDG_RUNTIME_DIR=" + runtime.string()},
+        output);
   }
 
   // The program in a folder of the host's own, so its settings, phone book and logs are
@@ -200,7 +171,7 @@ class AgentLan : public ::testing::Test {
     command.push_back(NIMBRELCTL_PATH);
     command.insert(command.end(), arguments.begin(), arguments.end());
     const pid_t pid = RunOn(host, command, output);
-    return {pid < 0 ? -1 : Wait(pid), ReadFileText(output)};
+    return {pid < 0 ? -1 : WaitForExit(pid), ReadFileText(output)};
   }
 
   // Waits until the host's copy answers `nimbrelctl status` with the line up; its output.
@@ -320,7 +291,7 @@ TEST_F(AgentLan, HeadlessServerServesTheLanAndItsOwnMachineAndLateCopiesSeeTheLi
   const fs::path again = dir_.path() / "pc1" / "again.out";
   const pid_t second = RunOn("pc1", {(dir_.path() / "pc1" / "nimbrel").string()}, again);
   ASSERT_GT(second, 0);
-  EXPECT_EQ(Wait(second), 0);
+  EXPECT_EQ(WaitForExit(second), 0);
   EXPECT_NE(ReadFileText(again).find("already running"), std::string::npos) << ReadFileText(again);
   // nimbrelctl on the third host hears the same from the server, with the month's total.
   std::tie(status, output) = Nimbrelctl("status");
@@ -353,7 +324,7 @@ TEST_F(AgentLan, HeadlessServerServesTheLanAndItsOwnMachineAndLateCopiesSeeTheLi
   const std::string settingsBefore = ReadFileText(dir_.path() / "server" / "nimbrel.ini");
   const auto terminated = std::chrono::steady_clock::now();
   ASSERT_EQ(::kill(server, SIGTERM), 0);
-  EXPECT_EQ(Wait(server), 0);
+  EXPECT_EQ(WaitForExit(server), 0);
   std::erase(running_, server);
   std::cout << "headless server ended "
             << std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -375,7 +346,7 @@ TEST_F(AgentLan, HeadlessServerServesTheLanAndItsOwnMachineAndLateCopiesSeeTheLi
 
   // SIGTERM ends the window program as closing its window does: the settings are saved.
   ASSERT_EQ(::kill(client, SIGTERM), 0);
-  EXPECT_EQ(Wait(client), 0);
+  EXPECT_EQ(WaitForExit(client), 0);
   std::erase(running_, client);
   EXPECT_NE(ReadFileText(dir_.path() / "pc1" / "nimbrel.ini").find("StartDay=1"), std::string::npos)
       << ReadFileText(dir_.path() / "pc1" / "nimbrel.ini");
@@ -385,7 +356,7 @@ TEST_F(AgentLan, HeadlessServerServesTheLanAndItsOwnMachineAndLateCopiesSeeTheLi
   std::tie(status, output) = Nimbrelctl("connect");
   ASSERT_EQ(status, 0) << output;
   ASSERT_EQ(::kill(server, SIGKILL), 0);
-  Wait(server);
+  WaitForExit(server);
   std::erase(running_, server);
   fs::rename(dir_.path() / "server" / "nimbrel.out", dir_.path() / "server" / "second.out");
   server = StartNimbrel("server", ServerSettings(), {"--headless"});
@@ -439,7 +410,7 @@ class HostileLan : public AgentLan {
   void Hostile(const std::vector<std::string>& arguments) {
     const pid_t pid = StartHostile(arguments);
     ASSERT_GT(pid, 0);
-    ASSERT_EQ(Wait(pid), 0) << arguments[0];
+    ASSERT_EQ(WaitForExit(pid), 0) << arguments[0];
   }
 
   // Both copies still run, and their peak memory stayed in bounds.
@@ -512,7 +483,7 @@ TEST_F(HostileLan, CopiesSurviveEveryAttackAndKeepTheTrueLineAndAnHonestLog) {
   ASSERT_EQ(status, 0) << output;
   std::cout << "connect served during the flood in "
             << std::chrono::duration_cast<std::chrono::milliseconds>(served).count() << " ms\n";
-  ASSERT_EQ(Wait(flood), 0);
+  ASSERT_EQ(WaitForExit(flood), 0);
   std::tie(status, output) = Nimbrelctl("disconnect");
   ASSERT_EQ(status, 0) << output;
 
@@ -526,7 +497,12 @@ TEST_F(HostileLan, CopiesSurviveEveryAttackAndKeepTheTrueLineAndAnHonestLog) {
 
   // The server logged the three sessions it ran, no forged one, under bounded one-line
   // callers, and their total is what they lasted.
-  const std::vector<agent::TSessionRow> rows = ServerLog();
+  // nimbrelctl may hear "disconnected" before the server has appended the line.
+  std::vector<agent::TSessionRow> rows = ServerLog();
+  for (int attempt = 0; attempt < 100 && rows.size() < 3; ++attempt) {
+    std::this_thread::sleep_for(50ms);
+    rows = ServerLog();
+  }
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0].Caller, "ctl");
   EXPECT_EQ(rows[1].Caller, "ctl");
