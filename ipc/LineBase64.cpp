@@ -7,7 +7,8 @@ namespace ipc {
 namespace {
 
 // Three bytes make one group of four characters, so a full line holds 57 bytes.
-constexpr std::size_t kBytesPerLine = kBase64LineLength / 4 * 3;
+constexpr std::size_t kGroupsPerLine = kBase64LineLength / 4;
+constexpr std::size_t kBytesPerLine = kGroupsPerLine * 3;
 
 bool IsBase64Character(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
@@ -22,7 +23,9 @@ std::string EncodeBase64Lines(std::string_view bytes) {
   for (std::size_t at = 0; at < bytes.size(); at += kBytesPerLine) {
     std::string_view line = bytes.substr(at, kBytesPerLine);
     text += cipher::Base64Encode(line);
-    if (line.size() == kBytesPerLine) {
+    // The count is of characters, so a last line of 55 or 56 bytes, whose padded group
+    // fills it to 76, is as full as one of 57 and ends the same way.
+    if (line.size() > kBytesPerLine - 3) {
       text += "\r\n";
     }
   }
@@ -30,7 +33,8 @@ std::string EncodeBase64Lines(std::string_view bytes) {
 }
 
 std::size_t Base64LinesLength(std::size_t byteCount) {
-  return (byteCount + 2) / 3 * 4 + byteCount / kBytesPerLine * 2;
+  const std::size_t groups = (byteCount + 2) / 3;
+  return groups * 4 + groups / kGroupsPerLine * 2;
 }
 
 std::string DecodeBase64Lines(std::string_view text) {

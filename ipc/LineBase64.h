@@ -8,8 +8,9 @@
 
 namespace ipc {
 
-// Characters per line; a full line ends with CR LF, a shorter last line does not, so
-// a text whose last line is exactly full ends with CR LF. Empty bytes give "".
+// Characters per line, "=" fill included; a full line ends with CR LF, a shorter last
+// line does not, so a text whose last line is exactly full ends with CR LF (also when
+// that line ends in "=" or "=="). Empty bytes give "".
 inline constexpr std::size_t kBase64LineLength = 76;
 
 std::string EncodeBase64Lines(std::string_view bytes);

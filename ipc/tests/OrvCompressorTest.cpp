@@ -126,6 +126,31 @@ TEST(CompressTextIfShorterTest, AgreesWithComparingTheWholeText) {
   }
 }
 
+// A zlib stream of 112 bytes (112 = 55 modulo 57) fills its last line with a padded
+// group, so its text is 152 characters and two CR LF pairs: 156, not shorter than a
+// 155-byte payload, which therefore goes out plain.
+TEST(CompressTextIfShorterTest, AFullPaddedLastLineCountsItsLineBreak) {
+  constexpr std::size_t kPayload = 155;
+  bool found = false;
+  for (std::size_t random = 0; random <= kPayload && !found; ++random) {
+    std::string bytes = RandomBytes(random, 5) + std::string(kPayload - random, 'x');
+    const std::size_t stream = DecodeBase64Lines(CompressText(bytes)).size();
+    if (stream % 57 != 55 && stream % 57 != 56) {
+      continue;
+    }
+    if ((stream + 2) / 3 * 4 + stream / 57 * 2 >= kPayload ||
+        (stream + 2) / 3 * 4 + (stream + 2) / 3 / 19 * 2 < kPayload) {
+      continue;  // not a length where the last line break decides
+    }
+    found = true;
+    const std::string text = CompressText(bytes);
+    EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+    EXPECT_GE(text.size(), kPayload);
+    EXPECT_FALSE(CompressTextIfShorter(bytes).has_value()) << stream;
+  }
+  ASSERT_TRUE(found) << "no payload made a stream whose line break decides";
+}
+
 class ObjectTextTest : public ::testing::Test {
  protected:
   void SetUp() override { StartUnits(); }
