@@ -1,6 +1,7 @@
 // A string list that owns the objects attached to its strings: Delete, Clear and
 // destruction free them; Move and PutObject free nothing. Copying (AddStrings, Assign)
-// clones persistent objects and shares any other object.
+// clones persistent objects; a source holding any other object is refused with
+// EStringListError before anything changes, as sharing it would free it twice.
 #pragma once
 
 #include <memory>
@@ -22,6 +23,7 @@ class TOwnedStringList : public TStringList {
   }
 
   void AddStrings(const TStringList& source) override;
+  void Assign(const TPersistent& source) override;
 };
 
 }  // namespace base

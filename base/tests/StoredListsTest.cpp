@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+
 #include "base/OrvClass.h"
 #include "base/tests/PersistenceTestSupport.h"
 
@@ -51,22 +54,58 @@ TEST_F(StoredListsTest, OwnedListFreesOnDeleteButNotOnMove) {
 }
 
 TEST_F(StoredListsTest, AssigningOwnedListsClonesPersistentObjects) {
-  TObject shared;
   auto second = std::make_unique<TOwnedStringList>();
   {
     TOwnedStringList first;
     first.AddObject("x", Counted(7));
-    first.AddObject("plain", &shared);
+    first.AddObject("none", nullptr);
     second->AddObject("old", Counted(1));
     second->Assign(first);
     EXPECT_EQ(TCounted::alive, 2);  // the old object went with the old string
     EXPECT_NE(second->GetObject(0), first.GetObject(0));
-    first.PutObject(1, nullptr);  // the shared object is not the list's to free
   }
   EXPECT_EQ(TCounted::alive, 1);
+  ASSERT_EQ(second->Count(), 2);
   EXPECT_EQ(dynamic_cast<TCounted&>(*second->GetObject(0)).Value, 7);
-  EXPECT_EQ(second->GetObject(1), &shared);
-  second->PutObject(1, nullptr);
+  EXPECT_EQ(second->GetObject(1), nullptr);
+}
+
+// An object that cannot be cloned would end up owned by two lists and freed twice.
+class TPlainCounted : public TObject {
+ public:
+  static inline int alive = 0;
+  TPlainCounted() { ++alive; }
+  ~TPlainCounted() override { --alive; }
+};
+
+TEST_F(StoredListsTest, CopyingAnObjectThatIsNotPersistentIsRefusedAndChangesNothing) {
+  struct Copy {
+    const char* name;
+    void (*copy)(TOwnedStringList& target, const TOwnedStringList& source);
+  };
+  const Copy copies[] = {
+      {"AddStrings", [](TOwnedStringList& t, const TOwnedStringList& s) { t.AddStrings(s); }},
+      {"Assign", [](TOwnedStringList& t, const TOwnedStringList& s) { t.Assign(s); }},
+      {"AddStringsOfItself", [](TOwnedStringList& t, const TOwnedStringList&) { t.AddStrings(t); }},
+  };
+  for (const Copy& c : copies) {
+    SCOPED_TRACE(c.name);
+    {
+      TOwnedStringList source;
+      source.AddObject("x", Counted(7));
+      source.AddObject("plain", std::make_unique<TPlainCounted>());
+      TOwnedStringList target;
+      target.AddObject("old", std::make_unique<TPlainCounted>());
+      TOwnedStringList& from = std::string_view(c.name) == "AddStringsOfItself" ? target : source;
+      EXPECT_THROW(c.copy(target, from), EListError);
+      ASSERT_EQ(target.Count(), 1);
+      EXPECT_EQ(target.Get(0), "old");
+      EXPECT_EQ(TCounted::alive, 1);  // no clone is left behind
+      EXPECT_EQ(TPlainCounted::alive, 2);
+    }
+    EXPECT_EQ(TCounted::alive, 0);
+    EXPECT_EQ(TPlainCounted::alive, 0);
+  }
 }
 
 TEST_F(StoredListsTest, StoredListStreamsItsItemsAndAssignsAsAList) {
