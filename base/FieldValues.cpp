@@ -5,6 +5,7 @@
 
 #include "base/AsciiCase.h"
 #include "base/BaseObject.h"
+#include "base/FieldNames.h"
 #include "base/ListContainer.h"
 #include "base/Lists.h"
 #include "base/ObjReader.h"
@@ -279,14 +280,14 @@ void WriteFieldObject(TObjWriter& writer, const FieldDecl& field) {
       // A field that holds nothing, or nothing persistent, is not written: a lone 0x00
       // here would end the list of records.
       if (auto* object = dynamic_cast<const TBaseObject*>(field.object.Get())) {
-        writer.WriteObject(object, field.name);
+        writer.WriteObject(object, StreamFieldName(field.name));
       }
       break;
     case FieldKind::ObjectList:
       if (TObject* list = field.object.Get()) {
         TListContainer container;
         container.Attach(list);
-        writer.WriteObject(&container, field.name);
+        writer.WriteObject(&container, StreamFieldName(field.name));
       }
       break;
     default:

@@ -9,6 +9,7 @@
 #include "base/BaseObject.h"
 #include "base/ClassRegistry.h"
 #include "base/Exceptions.h"
+#include "base/FieldNames.h"
 #include "base/FieldValues.h"
 #include "base/ObjStreamText.h"
 #include "base/Stream.h"
@@ -429,14 +430,15 @@ void TObjReader::SkipValue() {
 
 namespace {
 
-// Reads the value of the first declared field whose name matches, in any letter case.
+// Reads the value of the first declared field whose name matches, in any letter case
+// or, for a name with other characters, in any code page a writer may have used.
 class FieldReader : public FieldVisitor {
  public:
   FieldReader(TObjReader& reader, std::string_view name, bool firstPass)
       : reader_(reader), name_(name), firstPass_(firstPass) {}
   void Visit(const FieldDecl& field) override {
     if (matched_ || IsFirstPassKind(field.kind) != firstPass_ ||
-        !SameTextAscii(field.name, name_)) {
+        !IsStreamNameOf(field.name, name_)) {
       return;
     }
     matched_ = true;

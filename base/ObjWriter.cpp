@@ -8,6 +8,7 @@
 
 #include "base/BaseObject.h"
 #include "base/Exceptions.h"
+#include "base/FieldNames.h"
 #include "base/FieldValues.h"
 #include "base/ObjStreamText.h"
 #include "base/Stream.h"
@@ -215,7 +216,7 @@ class FieldWriter : public FieldVisitor {
   explicit FieldWriter(TObjWriter& writer) : writer_(writer) {}
   void Visit(const FieldDecl& field) override {
     if (field.hasValue && IsFirstPassKind(field.kind)) {
-      writer_.WriteShortName(field.name);
+      writer_.WriteShortName(StreamFieldName(field.name));
       WriteFieldValue(writer_, field);
     }
   }

@@ -5,6 +5,7 @@
 
 #include "base/OrvClass.h"
 #include "base/tests/PersistenceTestSupport.h"
+#include "platform/CodePage.h"
 
 namespace base {
 namespace {
@@ -178,6 +179,41 @@ TEST_F(StoredListsTest, ParameterTableStreamsUnderItsChineseName) {
   TStringList target;
   target.Assign(params);
   EXPECT_EQ(target.Count(), 2);
+}
+
+// Streams written on a Chinese system carry the name in GBK; ours carry it in the
+// code page of the system that wrote them.
+TEST_F(StoredListsTest, ParameterTableReadsItsNameInEitherFormAndWritesTheCodePagesForm) {
+  struct CodePageScope {
+    explicit CodePageScope(const char* name) { EXPECT_TRUE(platform::SetSystemCodePage(name)); }
+    ~CodePageScope() { platform::SetSystemCodePage(""); }
+  };
+  const std::string utf8Name = std::string("\x09") + "参数表";
+  const std::string gbkName = Hex("06 B2 CE CA FD B1 ED");
+  TAppCfgParams params;
+  params.Params().Add("a=1");
+  params.Params().Add("b=2");
+  std::string utf8Bytes;
+  {
+    CodePageScope utf8("UTF-8");
+    utf8Bytes = SavedBytes(&params);
+  }
+  const std::size_t at = utf8Bytes.find(utf8Name);
+  ASSERT_NE(at, std::string::npos);
+  std::string gbkBytes = utf8Bytes;
+  gbkBytes.replace(at, utf8Name.size(), gbkName);
+
+  for (const char* codePage : {"UTF-8", "GBK"}) {
+    CodePageScope scope(codePage);
+    EXPECT_EQ(SavedBytes(&params), std::string_view(codePage) == "GBK" ? gbkBytes : utf8Bytes)
+        << codePage;
+    for (const std::string& bytes : {utf8Bytes, gbkBytes}) {
+      auto back = DowncastOwned<TAppCfgParams>(LoadBytes(bytes));
+      ASSERT_NE(back, nullptr) << codePage;
+      EXPECT_EQ(back->Params().Count(), 2) << codePage;
+      EXPECT_EQ(back->Params().Values("b"), "2") << codePage;
+    }
+  }
 }
 
 TEST_F(StoredListsTest, ProductUpdateCarriesFileAndRegistryRecords) {
