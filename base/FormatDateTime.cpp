@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/CodePage.h"
+
 namespace base {
 
 namespace {
@@ -36,7 +38,9 @@ std::size_t AmPmTokenLength(std::string_view format, std::size_t at) {
 bool HasAmPmToken(std::string_view format) {
   for (std::size_t i = 0; i < format.size(); ++i) {
     char c = format[i];
-    if (c == '"' || c == '\'') {
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      i += std::max<std::size_t>(platform::CharByteCount(format, i), 1) - 1;
+    } else if (c == '"' || c == '\'') {
       std::size_t close = format.find(c, i + 1);
       if (close == std::string_view::npos)
         return false;
@@ -73,6 +77,13 @@ void AppendFormatted(std::string& out, std::string_view format, const Parts& p,
   std::size_t i = 0;
   while (i < format.size()) {
     const char c = format[i];
+    // A character of several bytes is text: in GBK its second byte may be a letter.
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      const std::size_t width = std::max<std::size_t>(platform::CharByteCount(format, i), 1);
+      out.append(format.substr(i, width));
+      i += width;
+      continue;
+    }
     const char u = Upper(c);
     std::size_t run = 1;
     while (i + run < format.size() && Upper(format[i + run]) == u)

@@ -6,6 +6,7 @@
 
 #include "base/Exceptions.h"
 #include "base/Format.h"
+#include "base/LocalText.h"
 
 namespace base {
 namespace {
@@ -78,7 +79,7 @@ long double RoundToDigits(long double x, int n) {
 
 int IntDivChecked(int a, int b) {
   if (b == 0)
-    throw EDivByZero(Format("被0除iDiv(%d,0)", {a}));
+    throw EDivByZero(Format(LocalText("被0除iDiv(%d,0)"), {a}));
   if (a == INT_MIN && b == -1)
     throw EIntOverflow("Integer overflow");
   return a / b;
@@ -86,9 +87,9 @@ int IntDivChecked(int a, int b) {
 
 long double FloatDivChecked(long double x, long double y) {
   if (std::fabs(y) <= 1e-19L)
-    throw EZeroDivide(Format("被0除fDiv(%f,%f)", {x, y}));
+    throw EZeroDivide(Format(LocalText("被0除fDiv(%f,%f)"), {x, y}));
   if (std::fabs(y) < 1 && std::fabs(y) * 1.1e4932L <= std::fabs(x)) {
-    throw EOverflow(Format("浮点数上溢fDiv(%f,%f)", {x, y}));
+    throw EOverflow(Format(LocalText("浮点数上溢fDiv(%f,%f)"), {x, y}));
   }
   return x / y;
 }

@@ -1,6 +1,7 @@
 #include "base/Prompts.h"
 
 #include "base/Dialogs.h"
+#include "base/LocalText.h"
 
 namespace base {
 
@@ -11,7 +12,7 @@ int ErrorBox(const std::string& caption, const std::string& text) {
 
 int ConfirmBox(const std::string& text) {
   MessageBeep(MB_ICONQUESTION);
-  return MessageBox(text, "确认", MB_OKCANCEL);
+  return MessageBox(text, LocalText("确认"), MB_OKCANCEL);
 }
 
 bool Confirm(const std::string& text) {

@@ -10,6 +10,7 @@
 #include "base/Dialogs.h"
 #include "exp/ShellProcesses.h"
 #include "exp/tests/EngineFixture.h"
+#include "platform/CodePage.h"
 #include "platform/Registry.h"
 
 namespace expr::testing {
@@ -83,6 +84,16 @@ TEST_F(SystemFunctionsTest, SureAsksWithTheConfirmCaptionAndOkCancel) {
   ASSERT_EQ(Dialogs->shown.size(), 4u);
   EXPECT_EQ(Dialogs->shown[0], "beep");
   EXPECT_EQ(Dialogs->shown[1], "确认|Delete all?");
+}
+
+// The caption comes from the string table, which hands texts out in the code page.
+TEST_F(SystemFunctionsTest, SureCaptionIsInTheSystemCodePage) {
+  ASSERT_TRUE(platform::SetSystemCodePage("GBK"));
+  const std::string answer = EvalText("Sure('x')");
+  platform::SetSystemCodePage("");
+  EXPECT_EQ(answer, "Yes");
+  ASSERT_EQ(Dialogs->shown.size(), 2u);
+  EXPECT_EQ(Dialogs->shown[1], "\xC8\xB7\xC8\xCF|x?");  // "确认" in GBK
 }
 
 TEST_F(SystemFunctionsTest, InputGivesTheTextEnteredOrTheDefault) {
