@@ -1,42 +1,13 @@
 #include "base/FormatSettings.h"
 
-#include <langinfo.h>
-#include <locale.h>
-
 #include "base/FormatDateTime.h"
 #include "base/LocalText.h"
 
 namespace base {
 
-namespace {
-
-TFormatSettings SystemSettings() {
-  TFormatSettings settings;
-  settings.LongTimeFormat = SystemLongTimeFormat();
-  settings.ShortTimeFormat = ShortTimeFormatOf(settings.LongTimeFormat);
-  return settings;
-}
-
-}  // namespace
-
 TFormatSettings& FormatSettings() {
-  static TFormatSettings settings = SystemSettings();
+  static TFormatSettings settings = LocaleFormatSettings();
   return settings;
-}
-
-std::string SystemLongTimeFormat() {
-  // The user's locale, read without making it the process's: a global setlocale would
-  // also change how the C library reads and writes numbers.
-  locale_t locale = ::newlocale(LC_TIME_MASK, "", static_cast<locale_t>(nullptr));
-  if (locale == static_cast<locale_t>(nullptr)) {
-    locale = ::newlocale(LC_TIME_MASK, "C", static_cast<locale_t>(nullptr));
-  }
-  if (locale == static_cast<locale_t>(nullptr))
-    return "hh:nn:ss";
-  std::string format =
-      TimeFormatFromStrftime(::nl_langinfo_l(T_FMT, locale), ::nl_langinfo_l(T_FMT_AMPM, locale));
-  ::freelocale(locale);
-  return format.empty() ? "hh:nn:ss" : format;
 }
 
 void InstallStartupDateSettings(TFormatSettings& settings) {

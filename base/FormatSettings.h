@@ -28,15 +28,24 @@ struct TFormatSettings {
   std::string TimePMString = "PM";
   std::array<std::string, 12> ShortMonthNames{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                               "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  std::array<std::string, 12> LongMonthNames{"January", "February", "March",     "April",
-                                             "May",     "June",     "July",      "August",
-                                             "September", "October", "November", "December"};
+  std::array<std::string, 12> LongMonthNames{"January",   "February", "March",    "April",
+                                             "May",       "June",     "July",     "August",
+                                             "September", "October",  "November", "December"};
   // Sunday first.
   std::array<std::string, 7> ShortDayNames{"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
   std::array<std::string, 7> LongDayNames{"Sunday",   "Monday", "Tuesday", "Wednesday",
                                           "Thursday", "Friday", "Saturday"};
   int TwoDigitYearCenturyWindow = 50;
 };
+
+// The class library's defaults above, with what the user's locale gives in place of
+// those the program leaves to the system: the decimal and thousands separators, the
+// currency (symbol, placement, decimals), the short month and day names and the time
+// formats. Read from the environment's LC_NUMERIC, LC_MONETARY and LC_TIME without
+// changing the process's locale; texts come in the system code page. Whatever a locale
+// leaves open (the C locale leaves most) keeps its default; the date settings are the
+// program's own (InstallStartupDateSettings) and never come from the locale.
+TFormatSettings LocaleFormatSettings();
 
 // The settings every formatting routine of the process uses by default. Main-thread
 // data: change them at start-up, not while other threads format.
