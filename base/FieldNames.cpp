@@ -1,6 +1,8 @@
 #include "base/FieldNames.h"
 
 #include <algorithm>
+#include <string>
+#include <utility>
 
 #include "base/AsciiCase.h"
 #include "platform/CodePage.h"
@@ -14,13 +16,35 @@ bool IsAscii(std::string_view text) {
                      [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
+// The other forms of the last non-ASCII name asked about. A stream names a field once
+// per record, and a hostile one may name thousands: each name must not open iconv
+// again. Per thread, as streams are read on any thread.
+struct OtherForms {
+  std::string declared;
+  std::string codePage;
+  std::string local;  // in the system code page, or the declared bytes
+  std::string gbk;    // empty when the name has no GBK form
+};
+
+const OtherForms& FormsOf(std::string_view declared) {
+  thread_local OtherForms forms;
+  std::string codePage = platform::SystemCodePage();
+  if (forms.declared != declared || forms.codePage != codePage) {
+    forms.declared = std::string(declared);
+    forms.codePage = std::move(codePage);
+    forms.local = platform::FromUtf8(declared).value_or(std::string(declared));
+    forms.gbk = platform::Iconv("GBK", "UTF-8").Convert(declared).value_or(std::string());
+  }
+  return forms;
+}
+
 }  // namespace
 
 std::string StreamFieldName(std::string_view declared) {
   if (IsAscii(declared)) {
     return std::string(declared);
   }
-  return platform::FromUtf8(declared).value_or(std::string(declared));
+  return FormsOf(declared).local;
 }
 
 bool IsStreamNameOf(std::string_view declared, std::string_view inStream) {
@@ -32,11 +56,8 @@ bool IsStreamNameOf(std::string_view declared, std::string_view inStream) {
   if (IsAscii(declared) || IsAscii(inStream)) {
     return false;
   }
-  if (platform::FromUtf8(declared) == inStream) {
-    return true;
-  }
-  platform::Iconv toGbk("GBK", "UTF-8");
-  return toGbk.Convert(declared) == inStream;
+  const OtherForms& forms = FormsOf(declared);
+  return inStream == forms.local || (!forms.gbk.empty() && inStream == forms.gbk);
 }
 
 }  // namespace base
