@@ -1,5 +1,6 @@
 #include "ui/Appearance.h"
 
+#include <QAbstractScrollArea>
 #include <QGraphicsEffect>
 #include <QImage>
 #include <QPainter>
@@ -16,14 +17,48 @@ namespace {
 // The text after the control's name in the error for a control listed twice.
 const char* const kHasBeenInstalled = "has been installed.";
 
+// The part of the control's picture that its child controls paint, in its coordinates.
+// A scroll area's viewport is the control's own surface (a list's empty area is its
+// background), but what sits in the viewport is not.
+QRegion ChildControlsArea(const QWidget& control) {
+  const auto* scrollArea = qobject_cast<const QAbstractScrollArea*>(&control);
+  const QWidget* viewport = scrollArea != nullptr ? scrollArea->viewport() : nullptr;
+  QRegion area;
+  const auto addChildrenOf = [&](const QWidget& surface) {
+    for (const QWidget* child : surface.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      if (child == viewport || child->isHidden() || child->isWindow())
+        continue;
+      area += QRect(child->mapTo(&control, QPoint(0, 0)), child->size());
+    }
+  };
+  addChildrenOf(control);
+  if (viewport != nullptr)
+    addChildrenOf(*viewport);
+  return area;
+}
+
+// The picture with `transparent` left out of the control's own painting only: a button
+// face inside a child control (a drop-down on a page, a list's column captions) is that
+// child's face, not a hole in the listed control.
+QImage WithoutOwnColor(const QImage& picture, TColor transparent, const QRegion& childArea) {
+  QImage result = WithoutColor(picture, transparent);
+  if (!childArea.isEmpty()) {
+    QPainter painter(&result);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.setClipRegion(childArea);
+    painter.drawImage(0, 0, picture);
+  }
+  return result;
+}
+
 }  // namespace
 
 // Qt will not let a widget be painted into an image from inside its own paint event,
 // which is where a see-through redraw belongs. A graphics effect is Qt's place for it:
 // Qt paints the control (with its children) off-screen and hands the picture over, and
 // the effect puts it on the screen over the parent's background with one colour left
-// out. Every repaint goes through it, whatever caused it: focus, check, enabled state,
-// text, hover.
+// out of what the control itself painted. Every repaint goes through it, whatever caused it: focus,
+// check, enabled state, text, hover.
 class TSeeThroughEffect : public QGraphicsEffect {
  public:
   TSeeThroughEffect(QWidget& control, TColor transparentColor)
@@ -47,7 +82,7 @@ class TSeeThroughEffect : public QGraphicsEffect {
     painter->save();
     painter->translate(offset);
     DrawParentBackground(&control_, *painter);
-    painter->drawImage(0, 0, WithoutColor(own, transparentColor_));
+    painter->drawImage(0, 0, WithoutOwnColor(own, transparentColor_, ChildControlsArea(control_)));
     painter->restore();
     redrawing_ = false;
   }
