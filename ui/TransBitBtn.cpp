@@ -37,7 +37,9 @@ HoverShared& Hover() {
 
 TTransBitBtn::TTransBitBtn(QWidget* parent) : QWidget(parent) {
   resize(25, 25);
-  setFocusPolicy(Qt::NoFocus);  // TabStop is off until the window code turns it on
+  // Out of the Tab order (TabStop is off until the window code turns it on), but a press
+  // gives it the focus: that shows the focus look and lets Space click it.
+  setFocusPolicy(Qt::ClickFocus);
   setMouseTracking(true);
   HoverShared& hover = Hover();
   if (hover.instances++ == 0) {
@@ -328,8 +330,7 @@ void TTransBitBtn::mousePressEvent(QMouseEvent* event) {
   if (!down_)
     state_ = bsDown;
   dragging_ = true;
-  if (focusPolicy() != Qt::NoFocus)
-    setFocus(Qt::MouseFocusReason);
+  setFocus(Qt::MouseFocusReason);
   update();
 }
 
@@ -379,9 +380,9 @@ void TTransBitBtn::mouseReleaseEvent(QMouseEvent* event) {
   update();
 }
 
+// A double click is a second press; the button takes no click events of its own, so only
+// a button that is down hears of the double click.
 void TTransBitBtn::mouseDoubleClickEvent(QMouseEvent* event) {
-  if (OnDblClick)
-    OnDblClick(this);
   mousePressEvent(event);
   if (down_ && OnDblClick)
     OnDblClick(this);

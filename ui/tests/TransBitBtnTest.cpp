@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QTest>
@@ -356,6 +357,56 @@ TEST_F(TransBitBtnTest, SpaceAndAcceleratorClick) {
   EXPECT_TRUE(second->Down());
   EXPECT_EQ(clicks, (std::vector<TTransBitBtn*>{first, second}));
 }
+
+// Pressing the button gives it the keyboard focus: it shows the focus look, and Space,
+// which goes to the focused control, clicks it.
+TEST_F(TransBitBtnTest, PressTakesTheFocusSoSpaceClicksIt) {
+  Activate();
+  Press(*first, {5, 5});  // no move before it: only the focus can give the look
+  ASSERT_EQ(QApplication::focusWidget(), first);
+  EXPECT_TRUE(first->MouseInControl()) << "the focus look";
+  Release(*first, {5, 5});
+
+  clicks.clear();
+  QTest::keyClick(form.windowHandle(), Qt::Key_Space);
+  EXPECT_EQ(clicks, std::vector<TTransBitBtn*>{first});
+}
+
+struct DoubleClickCase {
+  const char* name;
+  int groupIndex;
+  bool allowAllUp;
+  int doubleClickEvents;  // a double click goes to a button that is down only
+  bool downAfter;
+};
+
+void PrintTo(const DoubleClickCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class DoubleClickTest : public TransBitBtnTest,
+                        public ::testing::WithParamInterface<DoubleClickCase> {};
+
+// Qt's sequence for a double click: press, release, double click, release. The double
+// click acts as a second press.
+TEST_P(DoubleClickTest, SecondPressClicksAndOnlyADownButtonHearsTheDoubleClick) {
+  first->SetGroupIndex(GetParam().groupIndex);
+  first->SetAllowAllUp(GetParam().allowAllUp);
+  int doubleClicks = 0;
+  first->OnDblClick = [&](QObject*) { ++doubleClicks; };
+  ClickAt(*first, {5, 5});
+  testing::SendMouse(*first, QEvent::MouseButtonDblClick, {5, 5});
+  Release(*first, {5, 5});
+  EXPECT_EQ(doubleClicks, GetParam().doubleClickEvents);
+  EXPECT_EQ(clicks.size(), 2u);
+  EXPECT_EQ(first->Down(), GetParam().downAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, DoubleClickTest,
+                         ::testing::Values(DoubleClickCase{"PushButton", 0, false, 0, false},
+                                           DoubleClickCase{"GroupedStaysDown", 1, false, 1, true},
+                                           DoubleClickCase{"GroupedAllowAllUp", 1, true, 1, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TransBitBtnTest, ClickGivesTheFormItsModalResult) {
   first->SetModalResult(2);
