@@ -9,13 +9,12 @@
 
 #include "base/Exceptions.h"
 #include "ui/Drawing.h"
+#include "ui/LocalText.h"
+#include "ui/UiTexts.h"
 
 namespace ui {
 
 namespace {
-
-// The text after the control's name in the error for a control listed twice.
-const char* const kHasBeenInstalled = "has been installed.";
 
 // The part of the control's picture that its child controls paint, in its coordinates.
 // A scroll area's viewport is the control's own surface (a list's empty area is its
@@ -116,7 +115,8 @@ void TRedrawControl::SetControl(QWidget* control) {
   if (control != nullptr) {
     const auto& list = static_cast<const TRedrawControls&>(Collection());
     if (list.ItemOf(control) != nullptr) {
-      throw base::EInvalidOperation(control->objectName().toStdString() + " " + kHasBeenInstalled);
+      throw base::EInvalidOperation(FromQString(control->objectName()) + " " +
+                                    UiText(kTextHasBeenInstalled));
     }
   }
   Release();

@@ -10,6 +10,11 @@ TMenuItem::TMenuItem(TPopupMenu& menu) : QAction(&menu), menu_(menu) {
 }
 
 void TMenuItem::SetCaption(const QString& caption) {
+  ownCaption_ = true;
+  ShowCaption(caption);
+}
+
+void TMenuItem::ShowCaption(const QString& caption) {
   setText(caption);
   setSeparator(caption == QLatin1String("-"));
 }
@@ -26,8 +31,11 @@ void TMenuItem::SetDefault(bool isDefault) {
 }
 
 void TMenuItem::SetAction(TAction* action) {
+  ownCaption_ = false;
   actionLink_.Bind(action, *this, [this](TAction& bound) {
-    SetCaption(bound.text());
+    // A translated hint of a caption-less action must not wipe the item's own caption.
+    if (!ownCaption_)
+      ShowCaption(bound.text());
     setToolTip(bound.toolTip());
     setEnabled(bound.isEnabled());
     setVisible(bound.isVisible());

@@ -12,7 +12,8 @@ namespace ui {
 class TPopupMenu;
 
 // One entry of a menu. A caption of "-" makes it a separator. Bound to an action, it
-// shows the action's caption, hint and state and runs the action when clicked.
+// shows the action's caption, hint and state and runs the action when clicked; a caption
+// given to the item itself after that is its own, and stays when the action changes.
 class TMenuItem : public QAction {
   Q_OBJECT
   Q_PROPERTY(QString Name READ objectName WRITE setObjectName)
@@ -40,8 +41,11 @@ class TMenuItem : public QAction {
 
  private:
   TPopupMenu& menu_;
+  void ShowCaption(const QString& caption);
+
   TActionLink actionLink_;
   bool default_ = false;
+  bool ownCaption_ = false;
 };
 
 class TPopupMenu : public QMenu {

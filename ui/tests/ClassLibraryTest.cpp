@@ -147,6 +147,23 @@ TEST(ClassLibraryTest, MenuItemRunsItsHandlerOrElseItsAction) {
   EXPECT_TRUE(item.isSeparator());
 }
 
+// The close item carries its own caption: its action has none, and a change of the
+// action (a translated hint) must not take the item's caption away.
+TEST(ClassLibraryTest, MenuItemKeepsItsOwnCaptionWhenItsActionChanges) {
+  TActionList actions;
+  TAction action(actions);
+  TPopupMenu menu;
+  TMenuItem item(menu);
+  item.SetAction(&action);
+  item.SetCaption("Close");
+  action.setToolTip("Exit");
+  EXPECT_EQ(item.text(), "Close");
+  EXPECT_EQ(item.toolTip(), "Exit");
+  item.setProperty("Caption", "Quit");  // as a language file sets it
+  action.setEnabled(false);
+  EXPECT_EQ(item.text(), "Quit");
+}
+
 TEST(ClassLibraryTest, OpenDialogFilterBecomesQtNameFilters) {
   TOpenDialog dialog;
   dialog.SetFilter("Log files|*.log");
