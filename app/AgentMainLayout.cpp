@@ -81,15 +81,19 @@ void TAgentMainform::CreateComponents() {
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
   setFixedSize(kWidth, kHeight);
 
+  // The artwork is drawn for the density of the screen the window opens on (2 device
+  // pixels to each on most current laptops), not blown up from 1x bitmaps.
+  const qreal ratio = devicePixelRatioF();
+
   // Non-visual components first: the controls refer to them.
   imgActs = Named(new TImageList(this), "imgActs");
   for (auto kind : {TGlyphKind::Close, TGlyphKind::Hide, TGlyphKind::Connect,
                     TGlyphKind::Disconnect, TGlyphKind::Load}) {
-    imgActs->Add(GlyphImage(kind, 16));
+    imgActs->Add(GlyphImage(kind, 16, ratio));
   }
   ImageList1 = Named(new TImageList(this), "ImageList1");
   for (int i = 0; i < kTrayIconCount; ++i)
-    ImageList1->Add(TrayIconImage(i, 16));
+    ImageList1->Add(TrayIconImage(i, 16, ratio));
 
   ActionList1 = Named(new TActionList(this), "ActionList1");
   ActionList1->SetImages(imgActs);
@@ -148,10 +152,10 @@ void TAgentMainform::CreateComponents() {
   // Status: the line's picture with the buttons under it, the session's labels beside.
   GradientPanel2 = Page(*PageControl1, TabSheet1, "TabSheet1", "GradientPanel2", "Status");
   imgConnected = Named(new TImage(GradientPanel2), "imgConnected");
-  imgConnected->SetPicture(StatusImage(true, 48));
+  imgConnected->SetPicture(StatusImage(true, 48, ratio));
   imgConnected->setGeometry(18, 12, 48, 48);
   imgDisconnect = Named(new TImage(GradientPanel2), "imgDisconnect");
-  imgDisconnect->SetPicture(StatusImage(false, 48));
+  imgDisconnect->SetPicture(StatusImage(false, 48, ratio));
   imgDisconnect->setGeometry(18, 12, 48, 48);
   btnOn = Button(GradientPanel2, "btnOn", QRect(4, 66, 40, 40), ActConnect);
   btnOff = Button(GradientPanel2, "btnOff", QRect(44, 66, 40, 40), ActDisConnect);
@@ -222,7 +226,7 @@ void TAgentMainform::CreateComponents() {
   TransBitBtn3->setGeometry(210, 106, 90, 26);
   TransBitBtn3->SetTransparentMode(tmAlways);
   TransBitBtn3->SetLayout(blGlyphLeft);
-  TransBitBtn3->SetGlyph(GlyphImage(TGlyphKind::Load, 16));
+  TransBitBtn3->SetGlyph(GlyphImage(TGlyphKind::Load, 16, ratio));
   TransBitBtn3->SetCaption(QStringLiteral("Load..."));
 
   OrvAppearance1 = Named(new TOrvAppearance(this), "OrvAppearance1");

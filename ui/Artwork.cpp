@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 #include <cmath>
 
 namespace ui {
@@ -15,16 +16,24 @@ const QColor kBusy(0xf0, 0xa2, 0x2e);
 const QColor kOn(0x2f, 0xb3, 0x7a);
 const QColor kStop(0xd9, 0x4b, 0x4b);
 
-QImage Canvas(int size) {
-  QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+// The image in device pixels; the ratio is set once it is drawn, so drawing works in
+// device pixels throughout.
+QImage Canvas(int size, qreal ratio) {
+  const int pixels = std::max(1, qRound(size * std::max(ratio, 1.0)));
+  QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
   return image;
 }
 
-// Drawing happens on a 16-unit grid scaled to the size asked for.
-void Prepare(QPainter& painter, int size) {
+// Drawing happens on a 16-unit grid scaled to the image's pixels.
+void Prepare(QPainter& painter, const QImage& image) {
   painter.setRenderHint(QPainter::Antialiasing);
-  painter.scale(size / 16.0, size / 16.0);
+  painter.scale(image.width() / 16.0, image.height() / 16.0);
+}
+
+QImage ForScreen(QImage image, qreal ratio) {
+  image.setDevicePixelRatio(std::max(ratio, 1.0));
+  return image;
 }
 
 void Badge(QPainter& painter, const QColor& fill) {
@@ -77,10 +86,10 @@ void Stroke(QPainter& painter, const QPainterPath& path, const QColor& color) {
 
 }  // namespace
 
-QImage TrayIconImage(int index, int size) {
-  QImage image = Canvas(size);
+QImage TrayIconImage(int index, int size, qreal ratio) {
+  QImage image = Canvas(size, ratio);
   QPainter painter(&image);
-  Prepare(painter, size);
+  Prepare(painter, image);
   switch (((index % kTrayIconCount) + kTrayIconCount) % kTrayIconCount) {
     case 0:
       Badge(painter, kOff);
@@ -99,22 +108,24 @@ QImage TrayIconImage(int index, int size) {
       Signal(painter, 2, false);
       break;
   }
-  return image;
+  painter.end();
+  return ForScreen(image, ratio);
 }
 
-QImage StatusImage(bool connected, int size) {
-  QImage image = Canvas(size);
+QImage StatusImage(bool connected, int size, qreal ratio) {
+  QImage image = Canvas(size, ratio);
   QPainter painter(&image);
-  Prepare(painter, size);
+  Prepare(painter, image);
   Badge(painter, connected ? kOn : kOff);
   Signal(painter, connected ? 3 : 2, !connected);
-  return image;
+  painter.end();
+  return ForScreen(image, ratio);
 }
 
-QImage GlyphImage(TGlyphKind kind, int size) {
-  QImage image = Canvas(size);
+QImage GlyphImage(TGlyphKind kind, int size, qreal ratio) {
+  QImage image = Canvas(size, ratio);
   QPainter painter(&image);
-  Prepare(painter, size);
+  Prepare(painter, image);
   QPainterPath path;
   switch (kind) {
     case TGlyphKind::Close:
@@ -157,7 +168,7 @@ QImage GlyphImage(TGlyphKind kind, int size) {
     }
   }
   painter.end();
-  return Crisp(image);
+  return ForScreen(Crisp(image), ratio);
 }
 
 }  // namespace ui

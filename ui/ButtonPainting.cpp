@@ -60,6 +60,7 @@ QImage CreateDisabledGlyph(const QImage& image, TColor transparent) {
   // The figure as an alpha mask, so it can be painted in any colour.
   QImage figure = WithoutColor(image, transparent);
   QImage result(image.size(), QImage::Format_RGB32);
+  result.setDevicePixelRatio(image.devicePixelRatio());  // the emboss is a screen pixel
   result.fill(ToQColor(clBtnFace));
   QPainter painter(&result);
   for (const auto& [color, at] :

@@ -42,7 +42,10 @@ void DrawParentBackground(QWidget* control, QPainter& painter) {
   // The parent paints into an image of the control's size, as if the control were a hole
   // in it: its background and its own painting over the control's rectangle, clipped to
   // the parent's client area, but none of its children (this control among them).
-  QImage behind(control->size(), QImage::Format_ARGB32_Premultiplied);
+  // At the density the painter draws at, so the background is as sharp as the rest.
+  const qreal ratio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
+  QImage behind(control->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+  behind.setDevicePixelRatio(ratio);
   behind.fill(Qt::transparent);
   const QRegion source = QRegion(control->geometry()) & QRegion(parent->rect());
   parent->render(&behind, source.boundingRect().topLeft() - control->pos(), source,

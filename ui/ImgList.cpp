@@ -9,10 +9,17 @@ TImageList::TImageList(QObject* owner, int width, int height)
     : QObject(owner), width_(width), height_(height) {}
 
 int TImageList::Add(const QImage& image) {
-  images_.append(
-      image.size() == QSize(width_, height_)
-          ? image
-          : image.scaled(width_, height_, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+  // The list's size is in device-independent pixels: an image drawn for a dense screen
+  // keeps its extra pixels.
+  const QSize size(width_, height_);
+  if (image.deviceIndependentSize().toSize() == size) {
+    images_.append(image);
+  } else {
+    const qreal ratio = image.devicePixelRatio();
+    QImage scaled = image.scaled(size * ratio, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    scaled.setDevicePixelRatio(ratio);
+    images_.append(scaled);
+  }
   return Count() - 1;
 }
 

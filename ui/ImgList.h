@@ -24,7 +24,8 @@ class TImageList : public QObject {
   int Height() const { return height_; }
   int Count() const { return int(images_.size()); }
 
-  // Adds an image, scaled to the list's size; returns its index.
+  // Adds an image, scaled to the list's size (in device-independent pixels, so an image
+  // with a device pixel ratio keeps it); returns its index.
   int Add(const QImage& image);
   void Clear() { images_.clear(); }
   // The image or icon at an index; empty outside 0 .. Count - 1.

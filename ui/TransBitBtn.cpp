@@ -266,7 +266,10 @@ void TTransBitBtn::FollowAction(TAction& action) {
       action.ImageIndex() < images->Count()) {
     // Fuchsia is the strip's see-through colour: the image's own transparent parts
     // turn into it and are left out when the glyph is drawn.
-    QImage glyph(images->Width(), images->Height(), QImage::Format_RGB32);
+    // At the image's own density, so a glyph drawn for a dense screen stays sharp.
+    const qreal ratio = images->GetBitmap(action.ImageIndex()).devicePixelRatio();
+    QImage glyph(QSize(images->Width(), images->Height()) * ratio, QImage::Format_RGB32);
+    glyph.setDevicePixelRatio(ratio);
     glyph.fill(ToQColor(clFuchsia));
     QPainter painter(&glyph);
     images->Draw(painter, 0, 0, action.ImageIndex());
@@ -499,8 +502,11 @@ QImage TTransBitBtn::GlyphCell(TButtonState state, TColor& transparent) const {
 
 void TTransBitBtn::paintEvent(QPaintEvent*) {
   // Everything goes to an off-screen image first, so the button never flickers between
-  // its parent's background and its face.
-  QImage offscreen(size(), QImage::Format_ARGB32_Premultiplied);
+  // its parent's background and its face. It has the screen's density: on a dense screen
+  // the glyph's extra pixels and the caption's finer glyphs reach it.
+  const qreal ratio = devicePixelRatioF();
+  QImage offscreen(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+  offscreen.setDevicePixelRatio(ratio);
   offscreen.fill(Qt::transparent);
   QPainter painter(&offscreen);
   TColor transparent =
@@ -508,8 +514,11 @@ void TTransBitBtn::paintEvent(QPaintEvent*) {
   painter.setFont(font());
 
   const QPoint offset = state_ == bsDown || state_ == bsExclusive ? QPoint(1, 1) : QPoint(0, 0);
-  const QSize glyphSize =
-      glyph_.isNull() ? QSize(0, 0) : QSize(glyph_.width() / numGlyphs_, glyph_.height());
+  // In device-independent pixels: a glyph may carry a device pixel ratio.
+  const QSize glyphSize = glyph_.isNull()
+                              ? QSize(0, 0)
+                              : QSize(glyph_.deviceIndependentSize().toSize().width() / numGlyphs_,
+                                      glyph_.deviceIndependentSize().toSize().height());
   const QSize textSize =
       caption_.isEmpty()
           ? QSize(0, 0)
