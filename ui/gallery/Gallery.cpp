@@ -1,5 +1,6 @@
 // A form with every component of the ui layer, laid out like the agent's window, for
-// looking at them: ui_gallery [seconds] shows it (for that long, when given).
+// looking at them: ui_gallery [seconds [picture.png]] shows it (for that long, when given,
+// and saves its picture to the file just before it closes: docs/components.png).
 #include <QApplication>
 #include <QPainter>
 #include <QTimer>
@@ -218,7 +219,13 @@ int main(int argc, char** argv) {
   form.Loaded();
   if (form.ShowMainForm())
     form.show();
-  if (argc > 1)
-    QTimer::singleShot(int(QString(argv[1]).toDouble() * 1000), &form, &QWidget::close);
+  if (argc > 1) {
+    const QString picture = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    QTimer::singleShot(int(QString(argv[1]).toDouble() * 1000), &form, [&form, picture] {
+      if (!picture.isEmpty() && !form.grab().save(picture))
+        qWarning("ui_gallery: cannot save %s", qPrintable(picture));
+      form.close();
+    });
+  }
   return application.exec();
 }
