@@ -29,12 +29,14 @@ using testing::ServerSettings;
 std::string FirstDifference(QWidget& window, QWidget& control) {
   const QImage whole = window.grab().toImage();
   const QImage own = control.grab().toImage();
-  const QPoint origin = control.mapTo(&window, QPoint(0, 0));
-  for (int y = 2; y < control.height() - 2; ++y) {
-    for (int x = 2; x < control.width() - 2; ++x) {
+  // Both pictures are in device pixels, `ratio` to each of the window's.
+  const int ratio = qRound(whole.devicePixelRatio());
+  const QPoint origin = control.mapTo(&window, QPoint(0, 0)) * ratio;
+  for (int y = 2 * ratio; y < (control.height() - 2) * ratio; ++y) {
+    for (int x = 2 * ratio; x < (control.width() - 2) * ratio; ++x) {
       const QRgb shown = whole.pixel(origin + QPoint(x, y));
       if (shown != own.pixel(x, y)) {
-        return QStringLiteral("at (%1, %2) the window shows %3 for %4")
+        return QStringLiteral("at device pixel (%1, %2) the window shows %3 for %4")
             .arg(x)
             .arg(y)
             .arg(QColor(shown).name(), QColor(own.pixel(x, y)).name())
@@ -76,6 +78,12 @@ class WindowPictureTest : public AgentLanTest {
   // Runs this test again in a process whose screens have the given density; the screens'
   // density is fixed when the application object is made.
   void RunAtRatio(int ratio) {
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    RunAtRatio(ratio, test->name());
+  }
+
+  // Runs the named test of this suite in such a process.
+  void RunAtRatio(int ratio, const std::string& name) {
     const std::filesystem::path output = dir_ / "ratio.out";
     std::vector<std::string> variables;
     for (char** variable = environ; *variable != nullptr; ++variable) {
@@ -83,9 +91,7 @@ class WindowPictureTest : public AgentLanTest {
         variables.emplace_back(*variable);
     }
     variables.push_back("QT_SCALE_FACTOR=" + std::to_string(ratio));
-    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string filter =
-        std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+    const std::string filter = "--gtest_filter=WindowPictureTest." + name;
     const pid_t child = testing::SpawnWithOutput({"/proc/self/exe", filter}, variables, output);
     ASSERT_GT(child, 0);
     const int status = testing::WaitForExit(child);
@@ -116,6 +122,11 @@ TEST_F(WindowPictureTest, ControlsInsideThePagesKeepTheirOwnFaces) {
     QCoreApplication::processEvents();
     EXPECT_EQ(FirstDifference(form, *c.control), "") << c.what;
   }
+}
+
+// The see-through part is found in the control's own coordinates, whatever the density.
+TEST_F(WindowPictureTest, ControlsInsideThePagesKeepTheirOwnFacesOnADenseScreen) {
+  RunAtRatio(2, "ControlsInsideThePagesKeepTheirOwnFaces");
 }
 
 // On a screen of twice the density (QT_SCALE_FACTOR=2) the glyphs and the line's image
