@@ -67,6 +67,10 @@ int main(int argc, char** argv) {
   std::ofstream(work / "server.ini")
       << "[Configuration]\nAsServer=1\nEntry=0\nUserName=dialer\n"
       << "Password=" << cipher::CipherPassword("secret", false) << "\nStartDay=21\n";
+  // As the program keeps a settings file holding a password: for its owner only, so the
+  // server does not stop to say it tightened it.
+  std::filesystem::permissions(work / "server.ini", std::filesystem::perms::owner_read |
+                                                        std::filesystem::perms::owner_write);
   std::ofstream(work / "client.ini") << "[Configuration]\nAsServer=0\nEntry=-1\nStartDay=21\n";
 
   const auto lan = agent::TInProcessLan::Create();
