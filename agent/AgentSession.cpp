@@ -1,5 +1,8 @@
 #include "agent/AgentSession.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "agent/AgentTexts.h"
 #include "agent/RasError.h"
 #include "agent/SessionState.h"
@@ -29,6 +32,12 @@ bool IsLineState(int32_t code) {
       return false;
   }
 }
+
+// The copies a server keeps telling about its line; an office has a few dozen.
+constexpr std::size_t kMaxAskers = 128;
+
+// How often a client asks, per check period, when told that a server started.
+constexpr std::size_t kMaxAsksPerPeriod = 4;
 
 // The session whose dial the line service reports to; main thread only. The line
 // service has one sink per process, and tests run several sessions in one.
@@ -67,6 +76,9 @@ void TAgentSession::Start() {
   }
   if (!options_.Entry.empty())
     TakeUpLeftSession();
+  // Every copy that understands a report learns the line from it and makes itself known
+  // (CheckLine keeps telling those it knows); a server that started again knows none.
+  env_.Bus->Send(NM_LINEREPORT, "*", ipc::EncodeLineReport(Report()));
 }
 
 void TAgentSession::TakeUpLeftSession() {
@@ -81,8 +93,10 @@ void TAgentSession::TakeUpLeftSession() {
     ShowConnected(caller, savedHere ? saved->Start : now);
     Publish();
   } else if (savedHere && !saved->Connected) {
-    // Killed while dialing a line that never came up: no session.
+    // Killed while dialing a line that never came up: no session. The copies that saw it
+    // connecting would otherwise wait for it forever.
     RemoveSessionState(StateFileName());
+    env_.Bus->Send(NM_DISCONNECTED, "*", "");
   } else if (savedHere) {
     // The line went down while no server watched it: when is not known, so the session
     // is logged up to now, and the user told, rather than lost.
@@ -166,11 +180,15 @@ void TAgentSession::HandleNotify(const TAgentPacket& received) {
 }
 
 void TAgentSession::Apply(const TAgentPacket& packet) {
-  view_.Error.clear();
+  // A report tells again what the line does: the news it brings is not the error's end.
+  if (packet.MsgId != NM_LINEREPORT)
+    view_.Error.clear();
   switch (packet.MsgId) {
     case NM_CONNECT:
       if (IsServer() && connection_ == 0)
         DialEntry(packet);
+      else if (IsServer())
+        ReportTo(packet.Dispatcher);  // up or dialing already: the asker may have missed it
       break;
     case NM_CONNECTING:
       ShowConnecting(packet.MSG);
@@ -181,6 +199,8 @@ void TAgentSession::Apply(const TAgentPacket& packet) {
     case NM_DISCONNECT:
       if (IsServer() && connection_ != 0)
         HangUpEntry(packet);
+      else if (IsServer())
+        ReportTo(packet.Dispatcher);  // down already: the asker may have missed it
       break;
     case NM_DISCONNECTING:
       lineState_ = ipc::LineState::Disconnecting;
@@ -203,6 +223,8 @@ void TAgentSession::Apply(const TAgentPacket& packet) {
       break;
     case NM_LINEREPORT:
       ApplyReport(packet);
+      if (packet.Receiver.empty() || packet.Receiver == "*")
+        AskToBeTold();
       break;
     default:
       break;
@@ -315,7 +337,54 @@ void TAgentSession::AnswerQuery(const TAgentPacket& packet) {
   // Only the asker hears the answer; a query without a computer to answer is no query.
   if (packet.Dispatcher.empty() || packet.Dispatcher == "*")
     return;
-  env_.Bus->Send(NM_LINEREPORT, packet.Dispatcher, ipc::EncodeLineReport(Report()));
+  ReportTo(packet.Dispatcher);
+  const auto known = std::find_if(askers_.begin(), askers_.end(), [&](const std::string& name) {
+    return platform::SameSlotName(name, packet.Dispatcher);
+  });
+  if (known != askers_.end())
+    askers_.erase(known);
+  else if (askers_.size() == kMaxAskers)
+    askers_.pop_front();
+  askers_.push_back(packet.Dispatcher);
+}
+
+void TAgentSession::ReportTo(const std::string& computer) {
+  if (computer.empty() || computer == "*" ||
+      platform::SameSlotName(computer, env_.Bus->ComputerName()))
+    return;
+  env_.Bus->Send(NM_LINEREPORT, computer, ipc::EncodeLineReport(Report()));
+}
+
+void TAgentSession::AskToBeTold() {
+  // A few questions a period, however many such reports arrive: anyone can send one, and
+  // every copy would ask. A few, not one: a server restarted twice in a row must hear
+  // from each copy both times.
+  const base::TDateTime now = env_.Clock();
+  while (!askedAt_.empty() &&
+         (now - askedAt_.front()) * base::kSecsPerDay >= kLineCheckPeriod.count())
+    askedAt_.pop_front();
+  if (askedAt_.size() >= kMaxAsksPerPeriod) {
+    owesQuestion_ = true;  // asked at the next check, so the last server started hears it
+    return;
+  }
+  askedAt_.push_back(now);
+  env_.Bus->Post(NM_QUERYLINE, env_.Bus->ComputerName());
+}
+
+void TAgentSession::CheckLine() {
+  if (!hearing_ || !WatchesLine())
+    return;
+  if (IsServer()) {
+    // Only copies that asked understand a report; an older copy would take it for an
+    // unknown code and lose its error text.
+    for (const std::string& asker : askers_)
+      ReportTo(asker);
+    return;
+  }
+  // Even after a report: one that came just before the link went down would put off the
+  // question a whole period.
+  owesQuestion_ = false;
+  env_.Bus->Post(NM_QUERYLINE, env_.Bus->ComputerName());
 }
 
 void TAgentSession::ApplyReport(const TAgentPacket& packet) {
@@ -323,10 +392,16 @@ void TAgentSession::ApplyReport(const TAgentPacket& packet) {
   if (!report)
     return;
   switch (report->State) {
-    case ipc::LineState::Up:
-      ShowConnected(report->Caller,
-                    env_.Clock() - static_cast<double>(report->ElapsedSeconds) / base::kSecsPerDay);
+    case ipc::LineState::Up: {
+      const base::TDateTime start =
+          env_.Clock() - static_cast<double>(report->ElapsedSeconds) / base::kSecsPerDay;
+      // Told again, the same session keeps the start on show: the report counts whole
+      // seconds, so the start it gives wavers by one.
+      const bool same = lineState_ == ipc::LineState::Up && view_.Caller == report->Caller &&
+                        std::abs(start - view_.Start) * base::kSecsPerDay < 2.5;
+      ShowConnected(report->Caller, same ? view_.Start : start);
       break;
+    }
     case ipc::LineState::Connecting:
       ShowConnecting(report->Caller);
       break;

@@ -8,11 +8,14 @@
 // renders it, the headless program prints it. Main thread only, except where noted.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -28,6 +31,10 @@ namespace agent {
 // What the tray icon shows: the idle icon, the animation while the line changes, the
 // connected icon.
 enum class TrayIcon { Off, Cycling, On };
+
+// How often a copy that shows the line up or changing checks it with the LAN: a change
+// it missed while its link was down is made good within this.
+inline constexpr std::chrono::seconds kLineCheckPeriod{10};
 
 struct TSessionView {
   std::string Status;  // "On", "Off", "Connecting", a dial state's text ...
@@ -109,6 +116,16 @@ class TAgentSession {
   // it announces it, and only warns once when another computer announces a line.
   void HandleNotify(const TAgentPacket& packet);
 
+  // True while this copy shows the line up or changing, or owes the server a question it
+  // could not ask at once; its host then calls CheckLine
+  // every kLineCheckPeriod. A line that is down needs no checking, so an idle copy keeps
+  // no timer.
+  bool WatchesLine() const { return lineState_ != ipc::LineState::Down || owesQuestion_; }
+  // The server tells the copies that asked about the line what it does now (one that
+  // missed the line coming up learns it); a client asks (one that missed it going down
+  // learns it).
+  void CheckLine();
+
   // What the line does, as this copy knows it; a server adds its month's total.
   ipc::TLineReport Report() const;
   // The time since the line came up, as the Remain clock shows it.
@@ -137,6 +154,10 @@ class TAgentSession {
   void DialEntry(const TAgentPacket& packet);
   void HangUpEntry(const TAgentPacket& packet);
   void AnswerQuery(const TAgentPacket& packet);
+  // Tells one copy what the line does, alone.
+  void ReportTo(const std::string& computer);
+  // A client asks the server about the line, which makes the server keep telling it.
+  void AskToBeTold();
   void ApplyReport(const TAgentPacket& packet);
   void ShowConnecting(const std::string& caller);
   void ShowConnected(const std::string& caller, base::TDateTime start);
@@ -176,6 +197,12 @@ class TAgentSession {
   bool ownsDialEvents_ = false;
   bool warnedOfOtherAnnouncer_ = false;
   std::set<std::string> warnedLogs_;
+  // The copies that asked the server about the line (they understand its reports), newest
+  // last; bounded, as anyone on the LAN can ask under any name.
+  std::deque<std::string> askers_;
+  // When a client asked because a report to every copy arrived, in the last period.
+  std::deque<base::TDateTime> askedAt_;
+  bool owesQuestion_ = false;
   struct TUnwrittenLine {
     std::string Path;
     TSessionRow Row;

@@ -2,8 +2,10 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <optional>
 
 #include "agent/AgentPaths.h"
 #include "agent/AgentSession.h"
@@ -73,6 +75,28 @@ class ViewPrinter {
   TSessionView shown_;
 };
 
+// Runs hand-overs until a stop signal arrives, checking the line with the LAN while the
+// session watches it; with the line down it sleeps until something arrives.
+void ServeUntilStopped(TAgentSession& session, const std::atomic<int>& stoppedBy) {
+  using Clock = std::chrono::steady_clock;
+  std::optional<Clock::time_point> nextCheck;
+  while (stoppedBy == 0) {
+    const Clock::time_point now = Clock::now();
+    if (!session.WatchesLine()) {
+      nextCheck.reset();
+    } else if (!nextCheck) {
+      nextCheck = now + kLineCheckPeriod;
+    } else if (now >= *nextCheck) {
+      session.CheckLine();
+      nextCheck = now + kLineCheckPeriod;
+    }
+    const auto wait = nextCheck
+                          ? std::chrono::ceil<std::chrono::milliseconds>(*nextCheck - Clock::now())
+                          : std::chrono::milliseconds(std::chrono::hours(1));
+    base::CheckSynchronize(std::max(wait, std::chrono::milliseconds(0)));
+  }
+}
+
 }  // namespace
 
 int RunHeadless(const TProgramOptions& options, std::ostream& log) {
@@ -130,8 +154,7 @@ int RunHeadless(const TProgramOptions& options, std::ostream& log) {
       } else {
         log << "nimbrel: ready as " << (session.IsServer() ? "server" : "client") << " on "
             << bus.ComputerName() << std::endl;
-        while (stoppedBy == 0)
-          base::CheckSynchronize(std::chrono::hours(1));
+        ServeUntilStopped(session, stoppedBy);
         log << "nimbrel: " << (stoppedBy == SIGINT ? "interrupted" : "terminated")
             << "; a line that is up stays up" << std::endl;
       }

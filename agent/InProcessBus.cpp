@@ -60,12 +60,15 @@ void TInProcessLan::Deliver() {
       packet = std::move(queue_.front());
       queue_.pop_front();
     }
+    if (cutOff_.count(packet.Dispatcher))
+      continue;
     if (tap_)
       tap_(packet);
     // A handler may close its window and so leave the LAN: walk a copy, skip the gone.
     const std::vector<Node*> nodes = nodes_;
     for (Node* node : nodes) {
-      if (std::find(nodes_.begin(), nodes_.end(), node) == nodes_.end() || !node->Accepts(packet))
+      if (std::find(nodes_.begin(), nodes_.end(), node) == nodes_.end() || !node->Accepts(packet) ||
+          cutOff_.count(node->ComputerName()))
         continue;
       // As on the network bus, one handler's error neither stops the others nor the queue.
       try {
@@ -74,6 +77,13 @@ void TInProcessLan::Deliver() {
       }
     }
   }
+}
+
+void TInProcessLan::CutOff(const std::string& computerName, bool cut) {
+  if (cut)
+    cutOff_.insert(computerName);
+  else
+    cutOff_.erase(computerName);
 }
 
 std::size_t TInProcessLan::Pending() const {

@@ -70,6 +70,14 @@ TAgentMainform::TAgentMainform(TAgentEnvironment environment, QWidget* parent)
   edtServer->OnClick = [this](QObject*) { edtServerClick(); };
   edtClient->OnClick = [this](QObject*) { edtServerClick(); };
   StatusTime->OnTimer = [this](QObject*) { StatusTimeTimer(); };
+  // Checks the line with the LAN while it is up or changing; idle otherwise.
+  CheckTimer->SetInterval(
+      static_cast<int>(std::chrono::milliseconds(agent::kLineCheckPeriod).count()));
+  CheckTimer->OnTimer = [this](QObject*) {
+    session_.CheckLine();
+    if (!session_.WatchesLine())
+      CheckTimer->SetEnabled(false);
+  };
   TrayBar1->OnClick = [this](QObject*) { TrayBar1Click(); };
   TransBitBtn3->OnClick = [this](QObject*) { TransBitBtn3Click(); };
   // The page panels cover the window as much as the background does: free points on
@@ -237,6 +245,9 @@ void TAgentMainform::Render(const agent::TSessionView& view) {
     imgConnected->setVisible(view.SessionUp);
     StatusTime->SetEnabled(view.SessionUp);
   }
+  // Set only when it changes: setting a timer starts its count again.
+  if (CheckTimer->Enabled() != session_.WatchesLine())
+    CheckTimer->SetEnabled(session_.WatchesLine());
   if (!rendered_ || view.Icon != shown_.Icon) {
     TrayBar1->SetCycleIcons(view.Icon == agent::TrayIcon::Cycling);
     if (view.Icon != agent::TrayIcon::Cycling)

@@ -510,7 +510,8 @@ cycle_link() {
   [ "$requester" = "$host" ] && requester=server
   if [ "$line_up" -eq 1 ]; then disconnect_from "$requester"; else connect_from "$requester"; fi
   ip -n "$prefix$host" link set eth0 up
-  if ! expect_same_as_server "$host" 15 "after its link came back" && [ "$stale_known" -eq 1 ]; then
+  # A copy checks the line with the LAN every 10 s while it is up or changing.
+  if ! expect_same_as_server "$host" 20 "after its link came back" && [ "$stale_known" -eq 1 ]; then
     # What its user would do: start it again, so it asks the LAN.
     end_copy "$host" TERM
     start_copy "$host" && early_sample "$host"

@@ -97,7 +97,7 @@ TEST_F(SessionTest, ClientRequestIsDialedAndEveryCopyShowsTheCaller) {
   EXPECT_EQ(Packets(NM_CONNECTED).back().Receiver, "");
 }
 
-TEST_F(SessionTest, SecondConnectWhileConnectedIsIgnored) {
+TEST_F(SessionTest, SecondConnectWhileConnectedDialsNothingAndOnlyTellsTheAskerTheLine) {
   StartServerAndClient();
   ConnectFrom("PC1");
   const auto connection = Session("SERVER").Connection();
@@ -105,7 +105,10 @@ TEST_F(SessionTest, SecondConnectWhileConnectedIsIgnored) {
   Session("SERVER").RequestConnect();
   Session("PC1").RequestConnect();
   Settle();
-  EXPECT_EQ(packets_.size(), before + 2);  // the two requests, no answer
+  // The two requests, and the line as it is for the client (it may have missed it).
+  ASSERT_EQ(packets_.size(), before + 3);
+  EXPECT_EQ(packets_.back().MsgId, NM_LINEREPORT);
+  EXPECT_EQ(packets_.back().Receiver, "PC1");
   EXPECT_EQ(Session("SERVER").Connection(), connection);
   EXPECT_EQ(View("SERVER").Caller, "PC1");
 }
@@ -259,11 +262,14 @@ TEST_F(SessionTest, DialErrorReachesEveryCopyAndTheServerKeepsTheLineUntilAskedT
   EXPECT_EQ(View("SERVER").Error, View("PC1").Error);
   EXPECT_NE(Session("SERVER").Connection(), 0u);
 
-  // A connect request is ignored while the failed line is held; a disconnect frees it.
+  // A connect request dials nothing while the failed line is held (the asker hears the
+  // line is down, and keeps the error); a disconnect frees it.
   const std::size_t before = packets_.size();
   Session("PC1").RequestConnect();
   Settle();
-  EXPECT_EQ(packets_.size(), before + 1);
+  ASSERT_EQ(packets_.size(), before + 2);
+  EXPECT_EQ(packets_.back().MSG, "1;down;0;0;PC1");
+  EXPECT_EQ(View("PC1").Error, View("SERVER").Error);
   Session("PC1").RequestDisconnect();
   Settle();
   EXPECT_EQ(Session("SERVER").Connection(), 0u);
@@ -405,15 +411,113 @@ TEST_F(SessionTest, ClientStartedWhileTheLineIsUpShowsTheCallerAndStartAtOnce) {
     EXPECT_EQ(base::DateTimeToStr(View(name).Start), base::DateTimeToStr(start)) << name;
     EXPECT_EQ(Session(name).RemainText(), "0:1:30") << name;
   }
-  // Each asked every copy, and the server answered each asker alone.
-  const std::vector<TAgentPacket> reports = Packets(NM_LINEREPORT);
-  ASSERT_EQ(reports.size(), 3u);  // PC1 asked when it first started too
-  EXPECT_EQ(reports[1].Receiver, "PC1");
-  EXPECT_EQ(reports[2].Receiver, "PC2");
-  EXPECT_EQ(Packets(NM_QUERYLINE).size(), 3u);
+  // Each asked every copy, and the server answered each asker alone; only its report at
+  // its own start went to every copy.
+  std::vector<std::string> receivers;
+  for (const TAgentPacket& report : Packets(NM_LINEREPORT))
+    receivers.push_back(report.Receiver);
+  // PC1 first asked twice: when it started, and when the server's start report (sent
+  // before, delivered after) reached it.
+  EXPECT_EQ(receivers, (std::vector<std::string>{"*", "PC1", "PC1", "PC1", "PC2"}));
+  EXPECT_EQ(Packets(NM_QUERYLINE).size(), 4u);
   // Asking changes nothing on the server.
   EXPECT_EQ(base::DateTimeToStr(View("SERVER").Start), base::DateTimeToStr(start));
   EXPECT_FALSE(std::filesystem::exists(Folder("SERVER") / "M200312.log"));
+}
+
+TEST_F(SessionTest, ACopyCutOffWhileTheLineChangedCatchesUpAtTheNextCheck) {
+  StartServerAndClient();
+  Start("PC2", ClientOptions());
+  Settle();
+  const auto checkEveryCopy = [&] {
+    for (auto& [name, copy] : copies_)
+      copy.session->CheckLine();
+    Settle();
+  };
+
+  lan_->CutOff("PC2", true);
+  Session("SERVER").RequestConnect();
+  ASSERT_TRUE(WaitUntil([&] { return View("SERVER").SessionUp; }));
+  Settle();
+  lan_->CutOff("PC2", false);
+  EXPECT_TRUE(Shows("PC2", "Off"));
+  EXPECT_FALSE(Session("PC2").WatchesLine());  // it has no timer to find out by itself
+  now_ += 40 / base::kSecsPerDay;
+  checkEveryCopy();
+  EXPECT_TRUE(Shows("PC2", "On"));
+  EXPECT_EQ(View("PC2").Caller, "SERVER");
+  EXPECT_EQ(base::DateTimeToStr(View("PC2").Start), "2003.12.5 10:00:00");
+
+  // Told again, the start on show stays as it was.
+  const base::TDateTime shownStart = View("PC2").Start;
+  now_ += 0.6 / base::kSecsPerDay;
+  checkEveryCopy();
+  EXPECT_EQ(View("PC2").Start, shownStart);
+
+  lan_->CutOff("PC2", true);
+  Session("PC1").RequestDisconnect();
+  Settle();
+  lan_->CutOff("PC2", false);
+  EXPECT_TRUE(Shows("PC2", "On"));
+  checkEveryCopy();
+  EXPECT_TRUE(Shows("PC2", "Off"));
+  EXPECT_FALSE(Session("PC2").WatchesLine());
+  // Logged once, by the server alone.
+  EXPECT_EQ(ReadFileText(Folder("SERVER") / "M200312.log"), "2003.12.5 10:00:00,SERVER,0:0:40\r\n");
+  EXPECT_FALSE(std::filesystem::exists(Folder("PC2") / "M200312.log"));
+
+  // With the line down nobody checks, so nothing is sent.
+  const std::size_t sent = packets_.size();
+  checkEveryCopy();
+  EXPECT_EQ(packets_.size(), sent);
+}
+
+TEST_F(SessionTest, AClientMakesItselfKnownToEachServerStartWithinABoundedNumberOfQuestions) {
+  Start("PC1", ClientOptions());
+  Settle();
+  const std::size_t asked = Packets(NM_QUERYLINE).size();
+  // Many starts in a row, or anyone sending such reports: a few questions at once ...
+  const std::unique_ptr<TAgentBus> server = lan_->Join("SERVER");
+  for (int start = 0; start < 20; ++start)
+    server->Send(NM_LINEREPORT, "*", "1;down;0;0;");
+  Settle();
+  EXPECT_EQ(Packets(NM_QUERYLINE).size(), asked + 4);
+  // ... and the one the last start is owed at the next check, with no timer left after.
+  ASSERT_TRUE(Session("PC1").WatchesLine());
+  Session("PC1").CheckLine();
+  Settle();
+  EXPECT_EQ(Packets(NM_QUERYLINE).size(), asked + 5);
+  EXPECT_FALSE(Session("PC1").WatchesLine());
+  // A period later it asks at once again.
+  now_ += 11 / base::kSecsPerDay;
+  server->Send(NM_LINEREPORT, "*", "1;down;0;0;");
+  Settle();
+  EXPECT_EQ(Packets(NM_QUERYLINE).size(), asked + 6);
+}
+
+TEST_F(SessionTest, ARequestFromACopyThatMissedTheChangeShowsItTheLine) {
+  StartServerAndClient();
+  Start("PC2", ClientOptions());
+  Settle();
+  lan_->CutOff("PC2", true);
+  Session("PC1").RequestConnect();
+  ASSERT_TRUE(WaitUntil([&] { return View("PC1").SessionUp; }));
+  Settle();
+  lan_->CutOff("PC2", false);
+  Session("PC2").RequestConnect();  // its user sees Off and asks
+  Settle();
+  EXPECT_TRUE(Shows("PC2", "On"));
+  EXPECT_EQ(View("PC2").Caller, "PC1");
+  EXPECT_EQ(Packets(NM_CONNECTING).size(), 1u);  // no second dial
+
+  lan_->CutOff("PC2", true);
+  Session("PC1").RequestDisconnect();
+  Settle();
+  lan_->CutOff("PC2", false);
+  Session("PC2").RequestDisconnect();  // its user sees On and asks
+  Settle();
+  EXPECT_TRUE(Shows("PC2", "Off"));
+  EXPECT_EQ(Packets(NM_DISCONNECTED).size(), 1u);
 }
 
 TEST_F(SessionTest, ServerRestartedWhileItsLineIsUpTakesItUpAndLogsItsTrueCallerAndStart) {
@@ -487,11 +591,18 @@ TEST_F(SessionTest, AServerKilledWhileDialingKnowsWhoAskedAndForgetsADialThatFai
   EXPECT_EQ(View("SERVER").Start, dialed);
   Close("SERVER");
 
-  // Killed mid-dial; the line never came up: no session, nothing to tell.
+  // Killed mid-dial; the line never came up: no session, nothing to tell the user, and
+  // the copies that saw it connecting see it down.
   HangUpEverything();
   ASSERT_FALSE(WriteSessionState(state, {"Office", "PC1", dialed, false}));
+  Start("PC1", ClientOptions());
+  Settle();
+  lan_->Join("SERVER")->Send(NM_CONNECTING, "*", "PC1");
+  Settle();
+  ASSERT_TRUE(Shows("PC1", "Connecting"));
   Start("SERVER", ServerOptions());
   Settle();
+  EXPECT_TRUE(Shows("PC1", "Off"));
   EXPECT_FALSE(View("SERVER").SessionUp);
   EXPECT_FALSE(std::filesystem::exists(Folder("SERVER") / "M200312.log"));
   EXPECT_FALSE(std::filesystem::exists(state));
@@ -661,14 +772,14 @@ INSTANTIATE_TEST_SUITE_P(
                                    "PC1",
                                    "",
                                    TrayIcon::Off},
-                      ProtocolCase{"ServerWithItsLineUpIgnoresAConnect",
+                      ProtocolCase{"ServerWithItsLineUpTellsARequesterThatMissedIt",
                                    true,
                                    "Office",
                                    kUp,
                                    0,
                                    {},
                                    {NM_CONNECT, "", "PC1", "PC1"},
-                                   {},
+                                   {{NM_LINEREPORT, "PC1", "SERVER", "1;up;0;0;SERVER"}},
                                    "On",
                                    "SERVER",
                                    "",
@@ -686,14 +797,14 @@ INSTANTIATE_TEST_SUITE_P(
                                    "SERVER",
                                    "",
                                    TrayIcon::Off},
-                      ProtocolCase{"ServerWithoutALineIgnoresADisconnect",
+                      ProtocolCase{"ServerWithoutALineTellsARequesterThatMissedIt",
                                    true,
                                    "Office",
                                    0,
                                    0,
                                    {},
                                    {NM_DISCONNECT, "", "PC1", "PC1"},
-                                   {},
+                                   {{NM_LINEREPORT, "PC1", "SERVER", "1;down;0;0;"}},
                                    "Off",
                                    "",
                                    "",
@@ -866,6 +977,18 @@ INSTANTIATE_TEST_SUITE_P(
                                    "PC1",
                                    "",
                                    TrayIcon::Cycling},
+                      ProtocolCase{"AReportOfTheLineAsShownKeepsTheError",
+                                   false,
+                                   "",
+                                   0,
+                                   0,
+                                   {kConnectedByPc1, {NM_ERROR, "", "SERVER", "busy"}},
+                                   {NM_LINEREPORT, "SERVER", "SRV", "1;up;90;-;PC1"},
+                                   {},
+                                   "On",
+                                   "PC1",
+                                   "busy",
+                                   TrayIcon::On},
                       ProtocolCase{"ClientIgnoresAReportThatDoesNotParse",
                                    false,
                                    "",

@@ -215,8 +215,12 @@ TEST_F(AgentLan, NimbrelctlBringsTheServersLineUpAndDownAndEveryCopyFollows) {
   for (const char* host : {"server", "pc1", "pc2"})
     ASSERT_TRUE(WaitForLog(host, "notify\t4137\tserver")) << host;
 
-  const std::vector<std::string> seen =
+  std::vector<std::string> seen =
       BroadcastCodes(ReadFileText(dir_.path() / "server" / "nimbrel.out"));
+  // The report the server sent every copy when it started went out before the clients did.
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.front(), "4161");
+  seen.erase(seen.begin());
   EXPECT_EQ(std::count(seen.begin(), seen.end(), "4134"), 1);
   for (const char* host : {"pc1", "pc2"})
     EXPECT_EQ(BroadcastCodes(ReadFileText(dir_.path() / host / "nimbrel.out")), seen) << host;
