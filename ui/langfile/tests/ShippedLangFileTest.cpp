@@ -25,8 +25,8 @@ TEST(ShippedLangFile, DefinesEnglishAndChineseWithCompleteItems) {
     EXPECT_EQ(item.Value.find('\n'), std::string::npos);
     (item.IsResItem ? resources : components)++;
   }
-  EXPECT_EQ(components, 42);
-  EXPECT_EQ(resources, 47);
+  EXPECT_EQ(components, 48);
+  EXPECT_EQ(resources, 48);
   ASSERT_NE(list.FindLangItem(2052, "Reauthentication (after callback) is starting"), nullptr);
   EXPECT_EQ(list.FindLangItem(2052, "Disconnected")->Value, "已断开");
 }
