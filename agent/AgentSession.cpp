@@ -327,7 +327,14 @@ void TAgentSession::TakeDialEvents() {
 void TAgentSession::HangUpEntry(const TAgentPacket& packet) {
   if (connection_ != 0) {
     Announce(NM_DISCONNECTING, packet.Dispatcher, "");
-    env_.Line.HangUp(connection_);
+    if (env_.Line.HangUp(connection_) != 0 && view_.SessionUp) {
+      // The line may still be up, and billed: it stays held, shown and unlogged. The
+      // asker hears the line as it is first, so its error stays on show after.
+      ShowConnected(CallerText(), view_.Start);
+      ReportTo(packet.Dispatcher);
+      Announce(NM_ERROR, packet.Dispatcher, AgentText(kTextHangUpFailed));
+      return;
+    }
     connection_ = 0;
   }
   Announce(NM_DISCONNECTED, "*", packet.MSG);
@@ -521,9 +528,14 @@ void TAgentSession::LoadMonthLog(base::TDateTime date) {
 }
 
 bool TAgentSession::LoadLogFile(const std::string& path) {
-  std::optional<TLogContents> log = ReadLog(path);
-  if (!log)
+  std::error_code why;
+  std::optional<TLogContents> log = ReadLog(path, kMaxLogRows, &why);
+  if (!log) {
+    // A month without sessions has no file yet; any other reason is worth a word.
+    if (why != std::errc::no_such_file_or_directory && warnedLogs_.insert(path).second)
+      Warn(base::Format(AgentText(kTextLogUnreadable), {path, why.message()}));
     return false;
+  }
   SetRows(std::move(log->Rows));
   Publish();
   // A damaged or hand-edited log: its lines that are no sessions are left out of the page

@@ -43,6 +43,11 @@ constexpr platform::StringResource kTable[] = {
     {kTextLogDamaged,
      "The log %s has lines that are not sessions, the first at line %d (%d in all). They "
      "are left out of the Logs page and the total."},
+    {kTextLogUnreadable,
+     "The log %s cannot be read: %s. It is left out of the Logs page and the total."},
+    {kTextHangUpFailed,
+     "The line could not be hung up: it is still up after 5 seconds. Try again, or hang it "
+     "up on the server."},
 };
 
 // Registered in the module this code is linked into, where the language component's

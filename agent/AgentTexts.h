@@ -24,7 +24,9 @@ enum AgentTextId : unsigned {
   kTextSettingsUnreadable = 65041,   // "The settings file %s cannot be read: %s. ..." (two %s)
   kTextSettingsMadePrivate = 65042,  // "The settings file %s holds the dial password ..." (one %s)
   kTextSettingsNotPrivate = 65043,   // "The settings file %s holds the dial password ..." (two %s)
-  kTextLogDamaged = 65044,  // "The log %s has lines that are not sessions, first line %d ..."
+  kTextLogDamaged = 65044,     // "The log %s has lines that are not sessions, first line %d ..."
+  kTextLogUnreadable = 65045,  // "The log %s cannot be read: %s. ..." (two %s)
+  kTextHangUpFailed = 65046,   // "The line could not be hung up ..."
 };
 
 // The current text of id (translated when a language is active), in the system code page.

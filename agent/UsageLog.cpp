@@ -269,10 +269,16 @@ class LogReader {
 
 }  // namespace
 
-std::optional<TLogContents> ReadLog(const std::string& path, std::size_t maxRows) {
+std::optional<TLogContents> ReadLog(const std::string& path, std::size_t maxRows,
+                                    std::error_code* why) {
+  const auto fail = [why](int error) -> std::optional<TLogContents> {
+    if (why)
+      *why = std::error_code(error, std::system_category());
+    return std::nullopt;
+  };
   const FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (file.get() < 0)
-    return std::nullopt;
+    return fail(errno);
   LogReader reader(maxRows);
   std::vector<char> buffer(std::size_t{1} << 16);
   for (;;) {
@@ -280,7 +286,7 @@ std::optional<TLogContents> ReadLog(const std::string& path, std::size_t maxRows
     if (n < 0 && errno == EINTR)
       continue;
     if (n < 0)
-      return std::nullopt;  // a folder, or a failing disk: not a log shown in part
+      return fail(errno);  // a folder, or a failing disk: not a log shown in part
     if (n == 0)
       break;
     reader.Feed(std::string_view(buffer.data(), static_cast<std::size_t>(n)));

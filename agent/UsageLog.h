@@ -84,12 +84,14 @@ struct TLogContents {
 // lines longer than kMaxLogLineBytes and the lines after maxRows sessions are left out of
 // the rows and counted, so they never reach a total and the memory a file can take is
 // bounded. nullopt when the file does not exist or cannot be read (a folder, a read
-// error): a log is shown whole or not at all.
+// error): a log is shown whole or not at all; `why` then tells which (ENOENT when there
+// is no such file).
 constexpr std::size_t kMaxLogLineBytes = 1 << 20;
 // A month holds fewer sessions than seconds; a file with more was not written by the
 // program.
 constexpr std::size_t kMaxLogRows = kMaxSessionSeconds;
-std::optional<TLogContents> ReadLog(const std::string& path, std::size_t maxRows = kMaxLogRows);
+std::optional<TLogContents> ReadLog(const std::string& path, std::size_t maxRows = kMaxLogRows,
+                                    std::error_code* why = nullptr);
 
 // The rows of ReadLog. False, with rows untouched, when the file does not exist or cannot
 // be read.

@@ -352,6 +352,24 @@ TEST_F(SessionTest, SessionsStillUnloggedAtTheEndAreShownToTheUserToNote) {
   EXPECT_NE(warnings_[0].find("2003.12.5 10:00:00,PC1,0:0:0"), std::string::npos) << warnings_[0];
 }
 
+TEST_F(SessionTest, AMonthLogThatCannotBeReadIsNamedWithTheReasonOnce) {
+  // A folder where the log should be: it opens, and no read succeeds.
+  std::filesystem::create_directories(Folder("SERVER") / "M200312.log");
+  Start("SERVER", ServerOptions());
+  Settle();
+  EXPECT_TRUE(View("SERVER").Rows->empty());
+  ASSERT_EQ(warnings_.size(), 1u);
+  EXPECT_NE(warnings_[0].find((Folder("SERVER") / "M200312.log").string()), std::string::npos);
+  EXPECT_NE(warnings_[0].find("Is a directory"), std::string::npos) << warnings_[0];
+  Session("SERVER").LoadMonthLog(now_);
+  Settle();
+  EXPECT_EQ(warnings_.size(), 1u);
+  // A month without a file yet is no fault.
+  Start("PC1", ClientOptions());
+  Settle();
+  EXPECT_EQ(warnings_.size(), 1u);
+}
+
 TEST_F(SessionTest, ADamagedLogIsShownWithoutItsBadLinesAndTheUserToldOncePerFile) {
   std::filesystem::create_directories(Folder("SERVER"));
   std::ofstream(Folder("SERVER") / "M200312.log", std::ios::binary)
@@ -680,6 +698,7 @@ struct ProtocolCase {
   const char* caller;
   const char* error;
   TrayIcon icon;
+  DWORD hangUpError = 0;  // what hanging up gives
   friend void PrintTo(const ProtocolCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -707,8 +726,9 @@ TEST_P(ProtocolTest, PacketInGivesPacketsOutAndTheView) {
   };
   environment.Line.HangUp = [&](HRASCONN connection) {
     hungUp.push_back(connection);
-    line = 0;
-    return DWORD{0};
+    if (c.hangUpError == 0)
+      line = 0;
+    return c.hangUpError;
   };
   TAgentSession session(std::move(environment));
   session.SetOptions(c.server ? ServerOptions(c.entry) : ClientOptions());
@@ -716,6 +736,7 @@ TEST_P(ProtocolTest, PacketInGivesPacketsOutAndTheView) {
   for (const TAgentPacket& packet : c.before)
     session.HandleNotify(packet);
   bus.sent.clear();
+  const std::size_t rowsBefore = session.View().Rows->size();
 
   session.HandleNotify(c.in);
   EXPECT_EQ(bus.sent, c.out);
@@ -727,8 +748,13 @@ TEST_P(ProtocolTest, PacketInGivesPacketsOutAndTheView) {
     EXPECT_EQ(session.View().SessionUp, c.icon == TrayIcon::On);
   }
   // A refused dial and a disconnect leave no line held.
-  if (c.dialError != 0 || c.in.MsgId == NM_DISCONNECT) {
+  if (c.dialError != 0 || (c.in.MsgId == NM_DISCONNECT && c.hangUpError == 0)) {
     EXPECT_EQ(session.Connection(), 0u);
+  }
+  // A line that would not go is still held, and no session is logged for it.
+  if (c.hangUpError != 0) {
+    EXPECT_EQ(session.Connection(), line);
+    EXPECT_EQ(session.View().Rows->size(), rowsBefore);
   }
 }
 
@@ -797,6 +823,23 @@ INSTANTIATE_TEST_SUITE_P(
                                    "SERVER",
                                    "",
                                    TrayIcon::Off},
+                      ProtocolCase{"ServerTellsTheRequesterALineThatWouldNotGoIsStillUp",
+                                   true,
+                                   "Office",
+                                   kUp,
+                                   0,
+                                   {},
+                                   {NM_DISCONNECT, "", "PC1", "PC1"},
+                                   {{NM_DISCONNECTING, "PC1", "SERVER", ""},
+                                    {NM_LINEREPORT, "PC1", "SERVER", "1;up;0;0;SERVER"},
+                                    {NM_ERROR, "PC1", "SERVER",
+                                     "The line could not be hung up: it is still up after 5 "
+                                     "seconds. Try again, or hang it up on the server."}},
+                                   "On",
+                                   "SERVER",
+                                   "",
+                                   TrayIcon::On,
+                                   platform::ras::ERROR_TIMEOUT},
                       ProtocolCase{"ServerWithoutALineTellsARequesterThatMissedIt",
                                    true,
                                    "Office",
