@@ -98,9 +98,11 @@ class AgentLan : public ::testing::Test {
     return true;
   }
 
-  // A command in a host's namespace under the host's name, in scope lan.
+  // A command in a host's namespace under the host's name, in scope lan unless the
+  // command is to take its scope from its settings.
+  enum class Scope { Lan, FromSettings };
   pid_t RunOn(const std::string& host, const std::vector<std::string>& command,
-              const fs::path& output) {
+              const fs::path& output, Scope scope = Scope::Lan) {
     std::vector<std::string> line{"ip",     "netns",   "exec",
                                   Ns(host), "unshare", "--uts",
                                   "sh",     "-c",      "hostname \"$0\" && exec \"$@\"",
@@ -109,12 +111,13 @@ class AgentLan : public ::testing::Test {
     const fs::path runtime = dir_.path() / host / "run";
     fs::create_directories(runtime);
     fs::permissions(runtime, fs::perms::owner_all);
-    return SpawnWithOutput(
-        line,
-        {"PATH=/usr/sbin:/usr/bin:/sbin:/bin", "NIMBREL_BUS=lan", "QT_QPA_PLATFORM=offscreen",
-         "QT_LOGGING_RULES=nimbrel.notify.info=true", "HOME=" + (dir_.path() / host).string(),
-         "XDG_RUNTIME_DIR=" + runtime.string()},
-        output);
+    std::vector<std::string> environment{
+        "PATH=/usr/sbin:/usr/bin:/sbin:/bin", "QT_QPA_PLATFORM=offscreen",
+        "QT_LOGGING_RULES=nimbrel.notify.info=true", "HOME=" + (dir_.path() / host).string(),
+        "XDG_RUNTIME_DIR=" + runtime.string()};
+    if (scope == Scope::Lan)
+      environment.push_back("NIMBREL_BUS=lan");
+    return SpawnWithOutput(line, environment, output);
   }
 
   // The program in a folder of the host's own, so its settings, phone book and logs are
@@ -259,6 +262,31 @@ int SecondOfDay(const std::string& text, const std::string& after) {
 std::string ServerSettings() {
   return "[Configuration]\nAsServer=1\nEntry=0\nUserName=\nPassword=" +
          cipher::CipherPassword("", false) + "\nStartDay=1\n";
+}
+
+// An installed copy keeps its settings in the user's configuration folder, which the
+// README tells users to edit: the bus scope there is the one it uses.
+TEST_F(AgentLan, AnInstalledCopyTakesItsBusScopeFromTheSettingsItReads) {
+  for (const bool lan : {false, true}) {
+    const std::string host = lan ? "server" : "pc1";
+    const fs::path prefix = dir_.path() / host / "usr";
+    fs::create_directories(prefix / "bin");
+    fs::create_directories(prefix / "share" / "applications");
+    fs::copy_file(NIMBREL_PATH, prefix / "bin" / "nimbrel");
+    std::ofstream(prefix / "share" / "applications" / "nimbrel.desktop") << "[Desktop Entry]\n";
+    const fs::path settings = dir_.path() / host / ".config" / "nimbrel" / "nimbrel.ini";
+    fs::create_directories(settings.parent_path());
+    std::ofstream(settings) << "[Configuration]\nAsServer=1\nEntry=-1\n"
+                            << (lan ? "[Bus]\nScope=lan\n" : "");
+    const fs::path output = dir_.path() / host / "nimbrel.out";
+    running_.push_back(RunOn(host, {(prefix / "bin" / "nimbrel").string(), "--headless"}, output,
+                             Scope::FromSettings));
+    ASSERT_TRUE(WaitForLog(host, "ready as server on " + host)) << ReadFileText(output);
+    // Asked from another host, a server answers (with its month's total) only when its
+    // settings put it on the LAN.
+    const std::string answer = NimbrelctlOn("ctl", {"status", "--timeout", "2"}).second;
+    EXPECT_EQ(answer.find("month total\t") != std::string::npos, lan) << host << ": " << answer;
+  }
 }
 
 TEST_F(AgentLan, HeadlessServerServesTheLanAndItsOwnMachineAndLateCopiesSeeTheLine) {
