@@ -102,6 +102,12 @@ QObject* ObjectProperty(QObject* object, const QString& name) {
   return value.value<QObject*>();
 }
 
+bool IsStringListProperty(const QObject* object, const QString& name) {
+  const int index = FindProperty(object, name);
+  return index >= 0 &&
+         object->metaObject()->property(index).metaType().id() == QMetaType::QStringList;
+}
+
 // "Item[n]": the item numbered n from 1; null for a number that is missing, not a
 // number or out of range.
 QObject* CollectionItem(const TCollection& collection, const QString& segment) {
@@ -316,6 +322,19 @@ QObject* ResolveLangPath(QObject* root, const QString& path, QString& propName) 
        dot = rest.indexOf(QLatin1Char('.'))) {
     const QString segment = rest.left(dot).trimmed().toString();
     rest = rest.mid(dot + 1);
+    // A QStringList property stands for the class library's string-list object, which a
+    // file reaches through its text ("Items.Text"): the value then replaces the whole
+    // list, whatever the last segment says. Such a list has no object properties, so a
+    // further "." step names none.
+    if (IsStringListProperty(object, segment)) {
+      if (rest.contains(QLatin1Char('.'))) {
+        throw ELangPathError("Property " +
+                             rest.left(rest.indexOf(QLatin1Char('.'))).toString().toStdString() +
+                             " does not exist in " + segment.toStdString());
+      }
+      propName = segment;
+      return object;
+    }
     object = ObjectProperty(object, segment);
     if (object == nullptr)
       return nullptr;

@@ -122,8 +122,10 @@ void ApplyLangItem(const TMLStrResItem& item);
 
 // Walks `path` ("\" steps to components and collection items, "." steps to object
 // properties) from `root`; returns the object and leaves the last segment in
-// `propName`. Null when a step reaches no object; ELangPathError for a segment that
-// names no published property.
+// `propName`. A "." step to a string-list property ends the walk there: the object
+// holding the list comes back with the list's name in `propName`, as the whole list is
+// what the item replaces. Null when a step reaches no object; ELangPathError for a
+// segment that names no published property.
 QObject* ResolveLangPath(QObject* root, const QString& path, QString& propName);
 
 // The forms a component item of their class was applied to, until their window goes.

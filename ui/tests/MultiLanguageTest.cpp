@@ -214,6 +214,26 @@ TEST_F(MultiLanguageTest, OnlyTextPropertiesAreSetAndListsTakeLines) {
   EXPECT_EQ(form.ComboBox1->Items(), (QStringList{"one", "two"}));
 }
 
+// A string list is reached like the class library's string-list object: its text through
+// a "." step, or the list property itself; either way the value replaces it line by line.
+TEST_F(MultiLanguageTest, ADropDownListsItemsAreTranslatedThroughTheirText) {
+  TAgentMainform& form = Create<TAgentMainform>();
+  UseLanguageFile(
+      ".L1033(TAgentMainform\\ComboBox1\\Items.Text)(one\r\ntwo\r\nthree)\r\n"
+      ".L2052(TAgentMainform\\ComboBox1\\Items)(yi\r\ner)\r\n");
+  form.ComboBox1->SetItems({"a", "b"});
+  SetLanguage(1033, QString());
+  EXPECT_EQ(form.ComboBox1->Items(), (QStringList{"one", "two", "three"}));
+  SetLanguage(2052, QString());
+  EXPECT_EQ(form.ComboBox1->Items(), (QStringList{"yi", "er"}));
+
+  QString propName;
+  EXPECT_EQ(ResolveLangPath(&form, "ComboBox1\\Items.Text", propName), form.ComboBox1);
+  EXPECT_EQ(propName, "Items");
+  // A string list has no object properties to step further into.
+  EXPECT_THROW(ResolveLangPath(&form, "ComboBox1\\Items.Text.Length", propName), ELangPathError);
+}
+
 TEST_F(MultiLanguageTest, EveryFormOfTheClassChangesAndOnlyThose) {
   TAgentMainform& first = Create<TAgentMainform>();
   TAgentMainform& second = Create<TAgentMainform>();
