@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "base/LocalText.h"
 #include "base/Numbers.h"
 #include "base/TextToFloat.h"
 #include "exp/Operators.h"
@@ -490,7 +491,9 @@ std::string TExpTranslator::ErrorMessage() const {
 std::string TExpTranslator::ErrorText() const {
   std::size_t at =
       static_cast<std::size_t>(std::clamp(FPosition, 1, static_cast<int>(FText.size()) + 1)) - 1;
-  return ErrorMessage() + " (" + FText.substr(0, at) + "[错]" + FText.substr(at) + ")";
+  // The mark is the program's own text, written here in UTF-8.
+  return ErrorMessage() + " (" + FText.substr(0, at) + base::LocalText("[错]") + FText.substr(at) +
+         ")";
 }
 
 // ---------------------------------------------------------------- unit functions

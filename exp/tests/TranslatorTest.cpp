@@ -5,6 +5,7 @@
 #include "base/Exceptions.h"
 #include "exp/StringTable.h"
 #include "exp/tests/EngineFixture.h"
+#include "platform/CodePage.h"
 #include "platform/user32/StringTable.h"
 
 namespace expr::testing {
@@ -131,6 +132,17 @@ TEST_F(EngineTest, MessagesFollowTheStringTable) {
   platform::RegisterStrings(platform::ThisModule(), english);
   EXPECT_FALSE(CompileExp("1+(2"));
   EXPECT_EQ(ExpTranslator()->ErrorText(), "Brackets do not match (1+[错](2)");
+}
+
+TEST_F(EngineTest, TheErrorMarkIsInTheSystemCodePage) {
+  ASSERT_TRUE(platform::SetSystemCodePage("GBK"));
+  const platform::StringResource english[] = {{kSidErrorMessages + 4, "Brackets do not match"}};
+  platform::RegisterStrings(platform::ThisModule(), english);
+  const bool compiled = CompileExp("1+(2") != nullptr;
+  const std::string text = ExpTranslator()->ErrorText();
+  platform::SetSystemCodePage("");
+  EXPECT_FALSE(compiled);
+  EXPECT_EQ(text, "Brackets do not match (1+[\xB4\xED](2)");  // 错 in GBK
 }
 
 TEST_F(EngineTest, SuccessMessageAndUnknownCode) {
