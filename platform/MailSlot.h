@@ -15,13 +15,16 @@
 //   broadcast-capable interface.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/BusAccess.h"
 #include "platform/StopEvent.h"
 
 namespace platform {
@@ -48,6 +51,28 @@ struct ReceivedDatagram {
   std::uint32_t source = 0;  // the IPv4 address it came from, in host byte order
 };
 
+// Why a reader refused a datagram of its mailbox (platform/BusAccess.h).
+enum class Refusal {
+  HostNotAllowed,  // from a host outside AllowedHosts
+  Untagged,        // unsigned, to a copy that has the LAN's secret
+  BadTag,          // signed, but the tag does not match (another secret, or altered)
+  UnexpectedTag,   // signed, to a copy without a secret, which cannot check it
+  Replayed,        // a signed write taken before, sent again
+  Stale,           // a signed write older than the freshness window
+};
+inline constexpr std::size_t kRefusalKinds = 6;
+using RefusalCounts = std::array<std::uint64_t, kRefusalKinds>;
+
+// A short English reason ("no tag", ...) and a one-word key ("untagged", ...).
+const char* RefusalReason(Refusal refusal);
+const char* RefusalKey(Refusal refusal);
+
+struct RefusedDatagram {
+  Refusal Reason;
+  std::uint32_t Source = 0;  // IPv4, host byte order
+  std::string_view Payload;  // the whole UDP payload, envelope included; unchecked
+};
+
 // The receiving end of one mailbox on this host (CreateMailslot, GetMailslotInfo and
 // ReadFile). Waiting and reading may happen on different threads.
 class MailSlotReader {
@@ -68,6 +93,14 @@ class MailSlotReader {
   virtual std::optional<ReceivedDatagram> Read() = 0;
 
   virtual std::uint64_t Discarded() const = 0;
+
+  // Datagrams of this mailbox refused by the access rules, by reason. Not in Discarded().
+  virtual RefusalCounts Refusals() const { return {}; }
+  // Called from Read, on the reading thread, for each refused datagram; the payload view
+  // lives only for the call. Set before reading starts.
+  virtual void SetRefusalObserver(std::function<void(const RefusedDatagram&)> observer) {
+    (void)observer;
+  }
 };
 
 // The mailslot system of one process.
@@ -89,7 +122,9 @@ class MailSlots {
 };
 
 // The UDP implementation. Throws nothing; a host without sockets gets a system whose
-// Create and Write fail.
-std::unique_ptr<MailSlots> CreateUdpMailSlots(BusScope scope);
+// Create and Write fail. With a key in access every write is signed and every reader
+// takes only signed, fresh datagrams; with AllowedHosts readers take only those hosts'
+// (and this host's own). Without either, the datagrams are exactly the unsigned ones.
+std::unique_ptr<MailSlots> CreateUdpMailSlots(BusScope scope, BusAccess access = {});
 
 }  // namespace platform

@@ -9,9 +9,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <mutex>
@@ -23,6 +26,7 @@
 #include "platform/MailSlotEnvelope.h"
 #include "platform/ProfileFile.h"
 #include "platform/RecentWrites.h"
+#include "platform/ReplayGuard.h"
 #include "platform/SystemIdentity.h"
 
 namespace platform {
@@ -112,13 +116,54 @@ class AddressBook {
   std::map<std::string, in_addr, std::less<>> addresses_;
 };
 
+// The IPv4 addresses of this host's interfaces, host byte order.
+std::vector<std::uint32_t> OwnAddresses() {
+  std::vector<std::uint32_t> addresses;
+  ifaddrs* list = nullptr;
+  if (::getifaddrs(&list) != 0)
+    return addresses;
+  for (const ifaddrs* entry = list; entry; entry = entry->ifa_next)
+    if (entry->ifa_addr && entry->ifa_addr->sa_family == AF_INET)
+      addresses.push_back(
+          ntohl(reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr.s_addr));
+  ::freeifaddrs(list);
+  return addresses;
+}
+
+// The mailbox a payload of either envelope version is for, without checking anything
+// else; nullopt for a foreign payload.
+std::optional<std::string_view> MailboxOf(std::string_view payload) {
+  if (payload.starts_with(kSignedMailSlotMagic))
+    payload = payload.substr(kSignedMailSlotMagic.size());
+  else if (payload.starts_with(kMailSlotMagic))
+    payload = payload.substr(kMailSlotMagic.size());
+  else
+    return std::nullopt;
+  if (payload.empty())
+    return std::nullopt;
+  const std::size_t length = static_cast<unsigned char>(payload[0]);
+  if (length == 0 || payload.size() - 1 < length)
+    return std::nullopt;
+  return payload.substr(1, length);
+}
+
+struct AccessRules {
+  BusAccess access;
+  std::shared_ptr<BusClock> clock;
+};
+
 class UdpMailSlotReader final : public MailSlotReader {
  public:
-  UdpMailSlotReader(UniqueFd socket, std::string mailbox, std::shared_ptr<AddressBook> book)
+  UdpMailSlotReader(UniqueFd socket, std::string mailbox, std::shared_ptr<AddressBook> book,
+                    std::shared_ptr<const AccessRules> rules)
       : socket_(std::move(socket)),
         mailbox_(std::move(mailbox)),
         book_(std::move(book)),
-        buffer_(kMaxPayload + 1) {}
+        rules_(std::move(rules)),
+        buffer_(kMaxPayload + 1) {
+    if (rules_->access.AllowedHosts)
+      ownAddresses_ = OwnAddresses();
+  }
 
   bool WaitForDatagram(std::chrono::milliseconds timeout) override {
     pollfd entry{socket_.Get(), POLLIN, 0};
@@ -155,33 +200,112 @@ class UdpMailSlotReader final : public MailSlotReader {
         return std::nullopt;  // EAGAIN: nothing waits
       }
       const std::string_view payload(buffer_.data(), static_cast<std::size_t>(size));
-      const auto envelope = UnwrapMailSlotDatagram(payload);
-      if (!envelope || !SameSlotName(envelope->mailbox, mailbox_) ||
-          !recent_.FirstSight(envelope->computer, envelope->writeId)) {
-        discarded_.fetch_add(1, std::memory_order_relaxed);
+      const std::uint32_t source = ntohl(from.sin_addr.s_addr);
+      const auto envelope = Admit(payload, source);
+      if (!envelope)
         continue;
-      }
       book_->Learn(envelope->computer, from.sin_addr);
-      return ReceivedDatagram{std::string(envelope->datagram), ntohl(from.sin_addr.s_addr)};
+      return ReceivedDatagram{std::string(envelope->datagram), source};
     }
   }
 
   std::uint64_t Discarded() const override { return discarded_.load(std::memory_order_relaxed); }
 
+  RefusalCounts Refusals() const override {
+    RefusalCounts counts{};
+    for (std::size_t i = 0; i < kRefusalKinds; ++i)
+      counts[i] = refusals_[i].load(std::memory_order_relaxed);
+    return counts;
+  }
+
+  void SetRefusalObserver(std::function<void(const RefusedDatagram&)> observer) override {
+    observer_ = std::move(observer);
+  }
+
  private:
+  // The envelope of a datagram this reader delivers; nullopt when it is discarded or
+  // refused. Checks cost no more than one HMAC: nothing of the datagram is decoded here.
+  std::optional<MailSlotEnvelope> Admit(std::string_view payload, std::uint32_t source) {
+    const auto mailbox = MailboxOf(payload);
+    if (!mailbox || !SameSlotName(*mailbox, mailbox_))
+      return Discard();
+    const BusAccess& access = rules_->access;
+    if (access.AllowedHosts && !HostAllowed(source, *access.AllowedHosts))
+      return Refuse(Refusal::HostNotAllowed, source, payload);
+    if (!access.Signed()) {
+      if (payload.starts_with(kSignedMailSlotMagic))
+        return Refuse(Refusal::UnexpectedTag, source, payload);
+      auto envelope = UnwrapMailSlotDatagram(payload);
+      if (!envelope || !recent_.FirstSight(envelope->computer, envelope->writeId))
+        return Discard();
+      return envelope;
+    }
+    switch (CheckSignedMailSlotDatagram(payload, access.Key)) {
+      case SignedEnvelopeCheck::NotSigned:
+        return Refuse(Refusal::Untagged, source, payload);
+      case SignedEnvelopeCheck::BadTag:
+        return Refuse(Refusal::BadTag, source, payload);
+      case SignedEnvelopeCheck::Valid:
+        break;
+    }
+    auto envelope = UnwrapSignedMailSlotDatagram(payload);
+    if (!envelope)
+      return Discard();
+    rules_->clock->Learn(envelope->sentAt);
+    switch (guard_.Check(envelope->computer, envelope->writeId, envelope->sentAt,
+                         rules_->clock->Now(), std::chrono::steady_clock::now())) {
+      case ReplayGuard::Verdict::Fresh:
+        return envelope;
+      case ReplayGuard::Verdict::Duplicate:
+        return Discard();
+      case ReplayGuard::Verdict::Replayed:
+        return Refuse(Refusal::Replayed, source, payload);
+      case ReplayGuard::Verdict::Stale:
+        return Refuse(Refusal::Stale, source, payload);
+    }
+    return Discard();
+  }
+
+  bool HostAllowed(std::uint32_t source, const std::vector<HostNetwork>& allowed) const {
+    // This host's own broadcasts come back over loopback and over its LAN interfaces.
+    if (std::ranges::find(ownAddresses_, source) != ownAddresses_.end())
+      return true;
+    return std::ranges::any_of(allowed,
+                               [source](const HostNetwork& net) { return net.Contains(source); });
+  }
+
+  std::nullopt_t Discard() {
+    discarded_.fetch_add(1, std::memory_order_relaxed);
+    return std::nullopt;
+  }
+
+  std::nullopt_t Refuse(Refusal reason, std::uint32_t source, std::string_view payload) {
+    refusals_[static_cast<std::size_t>(reason)].fetch_add(1, std::memory_order_relaxed);
+    if (observer_)
+      observer_(RefusedDatagram{reason, source, payload});
+    return std::nullopt;
+  }
+
   UniqueFd socket_;
   std::string mailbox_;
   std::shared_ptr<AddressBook> book_;
+  std::shared_ptr<const AccessRules> rules_;
+  std::vector<std::uint32_t> ownAddresses_;
   std::vector<char> buffer_;
   RecentWrites recent_;
+  ReplayGuard guard_;
   std::atomic<std::uint64_t> discarded_{0};
+  std::array<std::atomic<std::uint64_t>, kRefusalKinds> refusals_{};
+  std::function<void(const RefusedDatagram&)> observer_;
 };
 
 class UdpMailSlots final : public MailSlots {
  public:
-  explicit UdpMailSlots(BusScope scope)
+  UdpMailSlots(BusScope scope, BusAccess access)
       : scope_(scope),
         book_(std::make_shared<AddressBook>()),
+        rules_(std::make_shared<AccessRules>(
+            AccessRules{std::move(access), std::make_shared<BusClock>()})),
         sender_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
     if (sender_.Valid() && scope_ == BusScope::Lan) {
       const int on = 1;
@@ -201,7 +325,7 @@ class UdpMailSlots final : public MailSlots {
         Ipv4(scope_ == BusScope::Lan ? INADDR_ANY : INADDR_LOOPBACK, MailSlotPort(mailbox));
     if (::bind(socket.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
       return nullptr;
-    return std::make_unique<UdpMailSlotReader>(std::move(socket), mailbox, book_);
+    return std::make_unique<UdpMailSlotReader>(std::move(socket), mailbox, book_, rules_);
   }
 
   bool Write(const std::string& receiver, const std::string& mailbox,
@@ -209,8 +333,11 @@ class UdpMailSlots final : public MailSlots {
     if (!sender_.Valid())
       return false;
     const std::string computer = ComputerName();
-    const std::string payload =
-        WrapMailSlotDatagram({mailbox, computer, UnpredictableWriteId(), datagram});
+    const MailSlotEnvelope envelope{mailbox, computer, UnpredictableWriteId(), datagram,
+                                    rules_->clock->Now()};
+    const std::string payload = rules_->access.Signed()
+                                    ? WrapSignedMailSlotDatagram(envelope, rules_->access.Key)
+                                    : WrapMailSlotDatagram(envelope);
     if (payload.empty() || payload.size() > kMaxPayload)
       return false;
     bool sent = false;
@@ -285,6 +412,7 @@ class UdpMailSlots final : public MailSlots {
 
   BusScope scope_;
   std::shared_ptr<AddressBook> book_;
+  std::shared_ptr<const AccessRules> rules_;
   UniqueFd sender_;
 };
 
@@ -329,8 +457,44 @@ std::uint16_t MailSlotPort(std::string_view mailbox) {
   return static_cast<std::uint16_t>(kFirstPort + hash % (kLastPort - kFirstPort + 1u));
 }
 
-std::unique_ptr<MailSlots> CreateUdpMailSlots(BusScope scope) {
-  return std::make_unique<UdpMailSlots>(scope);
+std::unique_ptr<MailSlots> CreateUdpMailSlots(BusScope scope, BusAccess access) {
+  return std::make_unique<UdpMailSlots>(scope, std::move(access));
+}
+
+const char* RefusalReason(Refusal refusal) {
+  switch (refusal) {
+    case Refusal::HostNotAllowed:
+      return "host not in AllowedHosts";
+    case Refusal::Untagged:
+      return "no authentication tag";
+    case Refusal::BadTag:
+      return "wrong authentication tag";
+    case Refusal::UnexpectedTag:
+      return "signed, but this copy has no bus secret";
+    case Refusal::Replayed:
+      return "replayed";
+    case Refusal::Stale:
+      return "too old";
+  }
+  return "refused";
+}
+
+const char* RefusalKey(Refusal refusal) {
+  switch (refusal) {
+    case Refusal::HostNotAllowed:
+      return "host";
+    case Refusal::Untagged:
+      return "untagged";
+    case Refusal::BadTag:
+      return "bad-tag";
+    case Refusal::UnexpectedTag:
+      return "unexpected-tag";
+    case Refusal::Replayed:
+      return "replayed";
+    case Refusal::Stale:
+      return "stale";
+  }
+  return "refused";
 }
 
 }  // namespace platform
