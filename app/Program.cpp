@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "agent/AgentPaths.h"
+#include "agent/AgentTexts.h"
 #include "agent/ControlChannel.h"
 #include "agent/HeadlessProgram.h"
 #include "agent/NotifierBus.h"
@@ -15,7 +16,9 @@
 #include "app/AgentMain.h"
 #include "app/Application.h"
 #include "app/Units.h"
+#include "base/Dialogs.h"
 #include "platform/ras/PhoneBook.h"
+#include "ui/langfile/StringTranslation.h"
 
 namespace app {
 
@@ -79,6 +82,13 @@ int RunWindow(const agent::TProgramOptions& options, char* programName,
         std::cerr << "nimbrel: no local control: " << message << "\n";
       if (form.ShowMainForm())
         form.show();
+      // Language files read only in part (the window's creation read them): the user is
+      // told once the window is up, as the other start-up warnings are.
+      QTimer::singleShot(0, &form, [] {
+        for (const std::string& warning : ui::LangFileWarnings())
+          base::MessageBox(warning, agent::AgentText(agent::kTextCaption),
+                           base::MB_OK | base::MB_ICONWARNING);
+      });
       if (shown)
         QTimer::singleShot(0, &form, [&form, &shown] { shown(form); });
       exitCode = application.exec();

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,12 +30,18 @@ class EFOpenError : public base::EStreamError {
 // next closing mark; a comment that is never closed reaches to the end.
 std::string RemoveLangComments(std::string_view text);
 
-// Reads the definitions and items of a whole file's text (lines ended by CR LF) into
-// `list`. Items without a language number get `defaultLangId`.
-void ReadLangText(std::string_view text, TMultiLangList& list, std::int32_t defaultLangId);
+// Reads the definitions and items of a whole file's text into `list`. Items without a
+// language number get `defaultLangId`. Everything readable is read; the damage found
+// (its first place by the text's own lines, CR LF, LF or CR, and how many places there
+// are) comes back without a file name, nullopt for a sound text. What the format itself
+// does to odd texts (an item mark inside a field ends it, "{}" reaches to the next "}",
+// other text is ignored) is no damage.
+std::optional<TLangFileDamage> ReadLangText(std::string_view text, TMultiLangList& list,
+                                            std::int32_t defaultLangId);
 
 // Reads one language file into `list`. A file that does not exist adds nothing; one
-// that exists but cannot be read raises EFOpenError naming it.
+// that exists but cannot be read raises EFOpenError naming it. Damage found is noted in
+// the list (TMultiLangList::Damage) under the file's name.
 void LoadLangFile(const std::string& fileName, TMultiLangList& list, std::int32_t defaultLangId);
 
 }  // namespace ui

@@ -69,4 +69,12 @@ void TMultiLangList::DefineLanguage(std::string_view name, std::string_view disp
   languages_.Add(std::move(entry));
 }
 
+void TMultiLangList::NoteDamage(TLangFileDamage damage) {
+  for (const TLangFileDamage& noted : damage_) {
+    if (noted.File == damage.File)
+      return;
+  }
+  damage_.push_back(std::move(damage));
+}
+
 }  // namespace ui

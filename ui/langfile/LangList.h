@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/StringList.h"
+#include "ui/langfile/LangFileDamage.h"
 
 namespace ui {
 
@@ -50,12 +51,18 @@ class TMultiLangList {
   // the display name is empty.
   void DefineLanguage(std::string_view name, std::string_view displayName);
 
+  // The damage found in the files read into this list, one entry per file: a file read
+  // again (or named twice) is not noted twice, so its user hears of it once.
+  const std::vector<TLangFileDamage>& Damage() const { return damage_; }
+  void NoteDamage(TLangFileDamage damage);
+
  private:
   std::vector<TMLStrResItem> items_;
   // Upper-cased Name -> index of the first item of that name, so that storing and
   // finding stay fast in large files.
   std::unordered_map<std::string, int> firstByName_;
   base::TStringList languages_;
+  std::vector<TLangFileDamage> damage_;
 };
 
 }  // namespace ui

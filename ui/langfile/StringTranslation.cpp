@@ -101,14 +101,29 @@ void RemoveStringTranslation() {
   platform::FuncHooker().UnhookFunc(kHookedFunction);
 }
 
-std::int32_t UseLanguageFiles(std::int32_t langId) {
+std::int32_t UseLanguageFiles(std::int32_t langId,
+                              const std::function<void(const std::string&)>& warn) {
   auto list = std::make_shared<TMultiLangList>();
   LoadModuleLangFiles(*list, SystemDefaultLangId());
   const std::int32_t chosen = ChooseLangId(*list, langId);
   PublishLangList(std::move(list));
   SetCurrentLangId(chosen);
   InstallStringTranslation();
+  if (warn) {
+    for (const std::string& warning : LangFileWarnings())
+      warn(warning);
+  }
   return chosen;
+}
+
+std::vector<std::string> LangFileWarnings() {
+  const std::shared_ptr<const TMultiLangList> list = State().published.load();
+  std::vector<std::string> warnings;
+  if (list != nullptr) {
+    for (const TLangFileDamage& damage : list->Damage())
+      warnings.push_back(DescribeLangFileDamage(damage));
+  }
+  return warnings;
 }
 
 void EndStringTranslation() {

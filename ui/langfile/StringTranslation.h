@@ -12,8 +12,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/user32/User32.h"
 #include "ui/langfile/LangList.h"
@@ -60,8 +63,14 @@ void RemoveStringTranslation();
 // publishes them, makes `langId` current when the files define it (else the first
 // language they define, as the window's start language) and installs the interception.
 // Returns the language made current. Each call reads the files again. A file that exists
-// but cannot be read raises EFOpenError and changes nothing.
-std::int32_t UseLanguageFiles(std::int32_t langId);
+// but cannot be read raises EFOpenError and changes nothing. `warn`, when given, hears of
+// each damaged file once (LangFileWarnings), in the language just made current.
+std::int32_t UseLanguageFiles(std::int32_t langId,
+                              const std::function<void(const std::string&)>& warn = nullptr);
+
+// What the published list's files hold that could not be read, one text per damaged file
+// (DescribeLangFileDamage); empty when no list is published.
+std::vector<std::string> LangFileWarnings();
 
 // Program end: removes the interception, withdraws the list and forgets the language.
 void EndStringTranslation();

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -14,6 +15,8 @@
 
 namespace ui {
 namespace {
+
+using namespace std::string_literals;
 
 constexpr std::int32_t kDefaultId = 1033;
 
@@ -148,6 +151,95 @@ TEST(ReadLangItems, ManyMarksWithoutFieldsAreReadInOnePass) {
   EXPECT_EQ(read->Items(1).Name, "");
 }
 
+struct DamageCase {
+  const char* title;
+  std::string text;
+  std::optional<TLangFileDamage> damage;  // nullopt: a sound text
+};
+
+void PrintTo(const DamageCase& c, std::ostream* out) {
+  *out << c.title;
+}
+
+class LangTextDamageTest : public ::testing::TestWithParam<DamageCase> {
+ protected:
+  void SetUp() override { ASSERT_TRUE(platform::SetSystemCodePage("UTF-8")); }
+};
+
+TEST_P(LangTextDamageTest, NamesTheFirstDamagedLineOfTheFileAndCountsThePlaces) {
+  TMultiLangList list;
+  const std::optional<TLangFileDamage> damage = ReadLangText(GetParam().text, list, kDefaultId);
+  const std::optional<TLangFileDamage>& expected = GetParam().damage;
+  ASSERT_EQ(damage.has_value(), expected.has_value());
+  if (!expected)
+    return;
+  EXPECT_EQ(damage->Line, expected->Line);
+  EXPECT_EQ(damage->Kind, expected->Kind);
+  EXPECT_EQ(damage->Places, expected->Places);
+  EXPECT_EQ(damage->File, "");
+}
+
+constexpr auto kComment = TLangDamageKind::UnclosedComment;
+constexpr auto kField = TLangDamageKind::UnclosedField;
+constexpr auto kFields = TLangDamageKind::MissingFields;
+constexpr auto kRange = TLangDamageKind::LangIdOutOfRange;
+constexpr auto kNotText = TLangDamageKind::NotText;
+
+TLangFileDamage At(int line, TLangDamageKind kind, std::size_t places = 1) {
+  return {"", line, kind, places};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sound, LangTextDamageTest,
+    ::testing::Values(
+        DamageCase{"items, definitions and comments",
+                   ".Define\r\n1033=English\r\n\r\n{ see nimbrel.Lang }\r\n"
+                   "(* .R1033 *).L1033(TForm\\Caption)(x) // note\r\n.R1033(f(x))\r\n (g(h))\r\n",
+                   std::nullopt},
+        DamageCase{"a mark inside a field ends it", ".R1033(A)(abc.R1033(B)(b)", std::nullopt},
+        DamageCase{"a text holding .l inside a field", ".L1033(T\\F\\Filter)(Files|*.lang)\r\n",
+                   std::nullopt},
+        DamageCase{"an empty brace reaches a later close", "{}x}.R1033(A)(a)\r\n", std::nullopt},
+        DamageCase{"slashes at the very end", ".R1033(A)(a)//", std::nullopt},
+        DamageCase{"slashes in a value, ended by the next mark",
+                   ".R1033(Site)(see http://example.org)\r\n.R1033(B)(b)\r\n", std::nullopt},
+        DamageCase{"quoted parentheses", ".R1033('a)'#13'b(')(\"c)\")", std::nullopt},
+        DamageCase{"tabs, form feeds and blanks between the fields",
+                   "\t.R1033\t(A)\r\n\t(a\tb)\f\r\n", std::nullopt},
+        DamageCase{"no items at all", "", std::nullopt},
+        DamageCase{"UTF-8 text", ".R2052(Off)(\xE6\x96\xAD\xE5\xBC\x80)\r\n", std::nullopt}),
+    [](const auto& info) { return std::to_string(info.index); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Damaged, LangTextDamageTest,
+    ::testing::Values(
+        DamageCase{"a brace never closed",
+                   ".R1033(A)(a)\r\n.R1033(B)(b)\r\n{ cut\r\n.R1033(C)(c)\r\n", At(3, kComment)},
+        DamageCase{"a paren-star never closed, after comments over lines",
+                   "{ one\r\ntwo }\r\n(* x\r\ny *)\r\n.R1033(A)(a)\r\n(* open\r\n",
+                   At(6, kComment)},
+        DamageCase{"a field cut short", ".R1033(A)(a)\r\n.R1033(B)(trunc", At(2, kField)},
+        DamageCase{"a quote never closed", ".R1033(A)('a)\r\n", At(1, kField)},
+        DamageCase{"lines found behind comments and the definition block",
+                   ".Define\r\n1033=English\r\n\r\n{c\r\nc}\r\n.R1033(A)(a\r\nb\r\n",
+                   At(6, kField)},
+        DamageCase{"a mark without fields", "text\r\n.R1033\r\n.R1033(B)(b)\r\n", At(2, kFields)},
+        DamageCase{"a mark without a second field", ".R1033(A)(a)\r\n.R1033(A)\r\n.R1033(B)(b)\r\n",
+                   At(2, kFields)},
+        DamageCase{"a mark at the end", ".R1033(A)(a)\r\n\r\n.l", At(3, kFields)},
+        DamageCase{"a language beyond 32 bits", ".R1033(A)(a)\r\n.R99999999999(B)(b)",
+                   At(2, kRange)},
+        DamageCase{"language 0", ".R0(A)(a)", At(1, kRange)},
+        DamageCase{"a NUL byte", ".R1033(A)(a)\r\n.R1033(B)(\0b)\r\n"s, At(2, kNotText)},
+        DamageCase{"bytes that are not UTF-8", "x\r\n.R1033(A)(\xFF\xFE)\r\n\xC3",
+                   At(2, kNotText, 2)},
+        DamageCase{"lines ended by LF or CR alone", ".R1033(A)(a)\n.R1033(B)(b)\r.R1033(C)(c",
+                   At(3, kField)},
+        DamageCase{"the first place in the file wins; all are counted",
+                   ".R1033\t(A)(a)\r\n.R99999999999(B)(b)\r\n\x01\r\n.R1033(C)(c\r\n{",
+                   At(2, kRange, 4)}),
+    [](const auto& info) { return std::to_string(info.index); });
+
 TEST(ReadLangDefinitions, ReadsTheBlockUpToTheFirstEmptyLine) {
   const auto read = Read(
       ".Define\r\n2052=Chinese\r\n1033 = English  \r\nnone=\r\nEN=Not a number\r\n\r\n"
@@ -228,6 +320,22 @@ TEST_F(LangFileTest, AFileThatCannotBeReadRaisesAnErrorNamingIt) {
     EXPECT_NE(error.Message().find("Cannot open file \"" + path + "\""), std::string::npos)
         << error.Message();
   }
+}
+
+// What the user is told: the file by its name, once however often it is read.
+TEST_F(LangFileTest, ADamagedFileIsNotedOnceByNameAndStillRead) {
+  ASSERT_TRUE(platform::SetSystemCodePage("UTF-8"));
+  const std::string path = Write("cut.Lang", ".R1033(A)(a)\n.R1033(B)(b)\n.R1033(C)(c");
+  const std::string sound = Write("sound.Lang", ".R1033(D)(d)\n");
+  TMultiLangList list;
+  LoadLangFile(path, list, kDefaultId);
+  LoadLangFile(sound, list, kDefaultId);
+  LoadLangFile(path, list, kDefaultId);
+  EXPECT_EQ(list.Count(), 4);  // everything readable is used
+  ASSERT_EQ(list.Damage().size(), 1u);
+  EXPECT_EQ(list.Damage()[0].File, path);
+  EXPECT_EQ(DescribeLangFileDamage(list.Damage()[0]),
+            path + ": line 3: a field is never closed; 1 damaged place(s) in all");
 }
 
 TEST_F(LangFileTest, ConvertsUtf8ToTheSystemCodePage) {

@@ -12,6 +12,7 @@ TEST(ShippedLangFile, DefinesEnglishAndChineseWithCompleteItems) {
   ASSERT_TRUE(platform::SetSystemCodePage("UTF-8"));
   TMultiLangList list;
   LoadLangFile(NIMBREL_SHIPPED_LANG_FILE, list, 1033);
+  EXPECT_TRUE(list.Damage().empty()) << DescribeLangFileDamage(list.Damage().front());
   ASSERT_EQ(list.Languages().Count(), 2);
   EXPECT_EQ(list.Languages()[0], "1033=English");
   EXPECT_EQ(list.Languages()[1], "2052=简体中文");

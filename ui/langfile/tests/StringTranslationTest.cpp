@@ -379,6 +379,19 @@ TEST_F(UseLanguageFilesTest, TranslatesFromTheProgramsLanguageFile) {
   }
 }
 
+TEST_F(UseLanguageFilesTest, ADamagedFileIsReportedOnceAndStillUsed) {
+  if (!InCopy())
+    return;
+  std::ofstream(LangFileName(), std::ios::binary) << kLangText << "\r\n.R2052(Off)(cut";
+  std::vector<std::string> warnings;
+  EXPECT_EQ(UseLanguageFiles(2052, [&](const std::string& text) { warnings.push_back(text); }),
+            2052);
+  EXPECT_EQ(Load(kDisconnected), kChinese);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_TRUE(warnings[0].starts_with(LangFileName() + ": line ")) << warnings[0];
+  EXPECT_EQ(LangFileWarnings(), warnings);
+}
+
 TEST_F(UseLanguageFilesTest, AFileThatCannotBeReadChangesNothing) {
   if (!InCopy())
     return;
