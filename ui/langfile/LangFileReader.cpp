@@ -316,6 +316,27 @@ void ReadDefinitions(std::string_view block, TMultiLangList& list) {
   throw EFOpenError("Cannot open file \"" + fileName + "\". " + std::strerror(error));
 }
 
+// More than any language file holds (the shipped one has a few kilobytes): a file
+// named as one that is larger, or a device that never ends (/dev/zero), must not take the
+// program's memory.
+constexpr std::size_t kMaxLangFileBytes = std::size_t{16} << 20;
+
+// Closes the descriptor it holds.
+class OpenFile {
+ public:
+  explicit OpenFile(int fd) : fd_(fd) {}
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  ~OpenFile() {
+    if (fd_ >= 0)
+      ::close(fd_);
+  }
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
 // The file's bytes; nullopt when there is no such file.
 std::optional<std::string> ReadWholeFile(const std::string& fileName) {
   struct stat status {};
@@ -324,25 +345,25 @@ std::optional<std::string> ReadWholeFile(const std::string& fileName) {
       return std::nullopt;
     RaiseOpenError(fileName, errno);
   }
-  const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0)
+  const OpenFile file(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.get() < 0)
     RaiseOpenError(fileName, errno);
   std::string bytes;
   char buffer[65536];
   while (true) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
     if (got < 0 && errno == EINTR)
       continue;
-    if (got < 0) {
-      const int error = errno;
-      ::close(fd);
-      RaiseOpenError(fileName, error);
-    }
+    if (got < 0)
+      RaiseOpenError(fileName, errno);
     if (got == 0)
       break;
+    if (bytes.size() + static_cast<std::size_t>(got) > kMaxLangFileBytes)
+      throw EFOpenError("Cannot open file \"" + fileName + "\". It is larger than " +
+                        std::to_string(kMaxLangFileBytes >> 20) +
+                        " MiB, which no language file is.");
     bytes.append(buffer, static_cast<std::size_t>(got));
   }
-  ::close(fd);
   return bytes;
 }
 

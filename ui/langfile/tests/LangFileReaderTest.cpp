@@ -322,6 +322,22 @@ TEST_F(LangFileTest, AFileThatCannotBeReadRaisesAnErrorNamingIt) {
   }
 }
 
+TEST_F(LangFileTest, AFileLargerThanAnyLanguageFileIsRefusedNotHeld) {
+  for (const std::string path :
+       {Write("huge.Lang", std::string((16u << 20) + 1, ' ')), std::string("/dev/zero")}) {
+    TMultiLangList list;
+    try {
+      LoadLangFile(path, list, kDefaultId);
+      ADD_FAILURE() << path << ": no error";
+    } catch (const EFOpenError& error) {
+      EXPECT_NE(error.Message().find("Cannot open file \"" + path + "\". It is larger than 16 MiB"),
+                std::string::npos)
+          << error.Message();
+    }
+    EXPECT_EQ(list.Count(), 0);
+  }
+}
+
 // What the user is told: the file by its name, once however often it is read.
 TEST_F(LangFileTest, ADamagedFileIsNotedOnceByNameAndStillRead) {
   ASSERT_TRUE(platform::SetSystemCodePage("UTF-8"));

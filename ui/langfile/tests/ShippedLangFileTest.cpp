@@ -27,7 +27,7 @@ TEST(ShippedLangFile, DefinesEnglishAndChineseWithCompleteItems) {
     (item.IsResItem ? resources : components)++;
   }
   EXPECT_EQ(components, 48);
-  EXPECT_EQ(resources, 50);
+  EXPECT_EQ(resources, 56);
   ASSERT_NE(list.FindLangItem(2052, "Reauthentication (after callback) is starting"), nullptr);
   EXPECT_EQ(list.FindLangItem(2052, "Disconnected")->Value, "已断开");
 }
