@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/ras/LineDriver.h"
+#include "platform/ras/PppdDriver.h"
 #include "platform/ras/SimulatedModem.h"
 
 namespace platform::ras {
@@ -12,7 +13,8 @@ namespace {
 struct DriverRegistry {
   std::mutex mutex;
   std::vector<std::pair<std::string, std::shared_ptr<LineDriver>>> drivers{
-      {kSimulatedModemDriver, std::make_shared<SimulatedModem>()}};
+      {kSimulatedModemDriver, std::make_shared<SimulatedModem>()},
+      {kPppdDriver, std::make_shared<PppdDriver>()}};
 };
 
 DriverRegistry& Registry() {
