@@ -1,0 +1,45 @@
+// A dial fails with one of a few fixed codes, shared with Windows and with every caller
+// that tells failures apart by them; the words a user's script or a dialing program
+// printed are often the only real clue. A driver that has such words implements
+// DescribesDialFailures beside LineDriver. The words stay in the process that ran the
+// dial, which is the one that reports the failure.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "platform/ras/PhoneBook.h"
+
+namespace platform::ras {
+
+class DescribesDialFailures {
+ public:
+  virtual ~DescribesDialFailures() = default;
+  // The words of the last failed dial of entry in this process, or empty.
+  virtual std::string DialFailureText(const std::string& entry) const = 0;
+};
+
+// The words of the last failed dial of entry by its driver in this process, or empty
+// when its driver keeps none.
+std::string DialFailureText(const PhoneBookEntry& entry);
+
+// The words a driver keeps, per entry name (ASCII case ignored). Bounded: a long-running
+// copy that dials many entries keeps the latest few.
+class DialFailureTexts {
+ public:
+  static constexpr std::size_t kMostEntries = 64;
+
+  void Record(const std::string& entry, const std::string& text);
+  void Forget(const std::string& entry);
+  std::string Find(const std::string& entry) const;
+
+ private:
+  static std::string Key(const std::string& entry);
+
+  mutable std::mutex mutex_;
+  std::map<std::string, std::string> texts_;
+};
+
+}  // namespace platform::ras
