@@ -2,6 +2,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ras/CommandDriver.h"
 #include "platform/ras/LineDriver.h"
 #include "platform/ras/PppdDriver.h"
 #include "platform/ras/SimulatedModem.h"
@@ -14,6 +15,7 @@ struct DriverRegistry {
   std::mutex mutex;
   std::vector<std::pair<std::string, std::shared_ptr<LineDriver>>> drivers{
       {kSimulatedModemDriver, std::make_shared<SimulatedModem>()},
+      {kCommandDriver, std::make_shared<CommandDriver>()},
       {kPppdDriver, std::make_shared<PppdDriver>()}};
 };
 
