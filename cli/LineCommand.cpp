@@ -9,6 +9,8 @@
 #include "agent/RasHelpers.h"
 #include "cli/Arguments.h"
 #include "cli/Nimbrelctl.h"
+#include "platform/ras/DialFailureText.h"
+#include "platform/ras/LineDriver.h"
 #include "platform/ras/PhoneBook.h"
 #include "platform/ras/RasErrors.h"
 
@@ -24,9 +26,10 @@ constexpr const char* kLineUsage =
     "                            [--phonebook FILE]\n"
     "       nimbrelctl line hangup ENTRY [--phonebook FILE]\n"
     "\n"
-    "  list     every phone-book entry on its own line, with a tab and \"connected\"\n"
-    "           after an entry whose line is up\n"
-    "  dial     dials ENTRY, printing each state as it is reached; exit 0 once connected\n"
+    "  list     every phone-book entry on its own line: NAME, a tab, \"connected\" when\n"
+    "           its line is up (else nothing), a tab and the entry's driver\n"
+    "  dial     dials ENTRY, printing each state as it is reached; exit 0 once connected,\n"
+    "           else \"error CODE: TEXT\" on standard error and exit 1\n"
     "  hangup   hangs ENTRY's line up; exit 1 when it has none\n"
     "  --password-stdin   read the password from the first line of standard input\n"
     "  --password-file FILE  read the password from the first line of FILE\n"
@@ -118,17 +121,48 @@ ras::DWORD AllEntryNames(std::vector<std::string>& names) {
   }
 }
 
+// One line a script can tell failures apart by: the code, then the driver's own words
+// for it (a dial command's last line of output) or else the code's text.
+std::string ErrorLine(ras::DWORD code, const std::string& entryName = "") {
+  std::string text;
+  if (!entryName.empty()) {
+    ras::PhoneBook book;
+    if (ras::LoadPhoneBook(nullptr, book) == ras::ERROR_SUCCESS) {
+      if (const ras::PhoneBookEntry* entry = book.Find(entryName))
+        text = ras::DialFailureText(*entry);
+    }
+  }
+  if (text.empty())
+    text = agent::RasErrorText(code);
+  return "error " + std::to_string(code) + ": " + text;
+}
+
+// The entry's driver as the phone book names it, made safe for a tab-separated line.
+std::string DriverName(const ras::PhoneBook& book, const std::string& entryName) {
+  const ras::PhoneBookEntry* entry = book.Find(entryName);
+  std::string name = entry ? entry->Value("Driver", ras::kSimulatedModemDriver) : "";
+  for (char& c : name) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+      c = '?';
+  }
+  return name;
+}
+
+// NAME, a tab, "connected" or nothing, a tab, the driver: the second field keeps the
+// meaning it had before the driver was shown, so scripts that read it still work.
 int List(std::ostream& out, std::ostream& err) {
   std::vector<std::string> names;
   if (const ras::DWORD error = AllEntryNames(names); error != ras::ERROR_SUCCESS) {
-    err << agent::RasErrorText(error) << "\n";
+    err << ErrorLine(error) << "\n";
     return kExitFailed;
   }
+  ras::PhoneBook book;
+  ras::LoadPhoneBook(nullptr, book);
   for (const auto& name : names) {
-    out << name;
+    out << name << '\t';
     if (IsConnected(agent::FindConnection(name)))
-      out << "\tconnected";
-    out << "\n";
+      out << "connected";
+    out << '\t' << DriverName(book, name) << "\n";
   }
   return kExitDone;
 }
@@ -175,7 +209,7 @@ int Dial(const std::string& entry, const std::string& user, const std::string& p
   ras::HRASCONN handle = 0;
   const ras::DWORD error = agent::StartDial(agent::BuildDialParams(entry, user, password), handle);
   if (error != ras::ERROR_SUCCESS) {
-    err << agent::RasErrorText(error) << "\n";
+    err << ErrorLine(error, entry) << "\n";
     return kExitFailed;
   }
   for (;;) {
@@ -189,9 +223,8 @@ int Dial(const std::string& entry, const std::string& user, const std::string& p
         return kExitDone;
       case DialEventKind::Disconnected:
       case DialEventKind::Error:
-        err << (event.kind == DialEventKind::Error
-                    ? event.text
-                    : agent::RasErrorText(ras::ERROR_PORT_DISCONNECTED))
+        err << (event.kind == DialEventKind::Error ? ErrorLine(event.error, entry)
+                                                   : ErrorLine(ras::ERROR_PORT_DISCONNECTED))
             << "\n";
         // A failed dial still holds the line; this process is the one to free it.
         agent::HangUpConnection(handle);
@@ -207,7 +240,7 @@ int HangUp(const std::string& entry, std::ostream& err) {
     return kExitFailed;
   }
   if (const ras::DWORD error = agent::HangUpConnection(handle); error != ras::ERROR_SUCCESS) {
-    err << agent::RasErrorText(error) << "\n";
+    err << ErrorLine(error) << "\n";
     return kExitFailed;
   }
   return kExitDone;

@@ -74,6 +74,10 @@ class NimbrelctlTest : public ::testing::Test {
   std::string phoneBook_;
 };
 
+// Every entry of the fixture's phone book, none connected.
+constexpr const char* kIdle =
+    "Office\t\tsimulated-modem\nBusy Line\t\tsimulated-modem\nHome\t\tsimulated-modem\n";
+
 constexpr const char* kDialStates =
     "Port is about to be opened\n"
     "Port has been opened\n"
@@ -87,7 +91,7 @@ constexpr const char* kDialStates =
 TEST_F(NimbrelctlTest, ListsDialsAndHangsUpAcrossProcesses) {
   Outcome run = Line({"list"});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, "Office\nBusy Line\nHome\n");
+  EXPECT_EQ(run.out, kIdle);
 
   run = Line({"dial", "office", "ann", "--password-stdin"}, "secret\n");
   EXPECT_EQ(run.status, 0) << run.err;
@@ -96,7 +100,10 @@ TEST_F(NimbrelctlTest, ListsDialsAndHangsUpAcrossProcesses) {
 
   // The dialing process has ended; the line is still up for the next one to see.
   run = Line({"list"});
-  EXPECT_EQ(run.out, "Office\tconnected\nBusy Line\nHome\n");
+  EXPECT_EQ(run.out,
+            "Office\tconnected\tsimulated-modem\n"
+            "Busy Line\t\tsimulated-modem\n"
+            "Home\t\tsimulated-modem\n");
 
   // Dialing a line that is up announces it rather than failing.
   run = Line({"dial", "Office", "ann", "--password-stdin"}, "secret\n");
@@ -105,7 +112,7 @@ TEST_F(NimbrelctlTest, ListsDialsAndHangsUpAcrossProcesses) {
 
   run = Line({"hangup", "OFFICE"});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(Line({"list"}).out, "Office\nBusy Line\nHome\n");
+  EXPECT_EQ(Line({"list"}).out, kIdle);
 
   run = Line({"hangup", "Office"});
   EXPECT_EQ(run.status, 1);
@@ -137,13 +144,15 @@ TEST_P(NimbrelctlDialFailureTest, PrintsTheErrorTextAndFreesTheLine) {
 INSTANTIATE_TEST_SUITE_P(
     Errors, NimbrelctlDialFailureTest,
     ::testing::Values(
-        FailedDial{{"Busy Line"}, "The line is busy."},
+        FailedDial{{"Busy Line"}, "error 676: The line is busy."},
         FailedDial{{"Office", "ann", "--password-stdin"},
-                   "Access denied because username and/or password is invalid on the domain.",
+                   "error 691: Access denied because username and/or password is invalid on the "
+                   "domain.",
                    "guess\n"},
         FailedDial{{"Office"},
-                   "Access denied because username and/or password is invalid on the domain."},
-        FailedDial{{"Nowhere"}, "Cannot find the phone book entry."}));
+                   "error 691: Access denied because username and/or password is invalid on the "
+                   "domain."},
+        FailedDial{{"Nowhere"}, "error 623: Cannot find the phone book entry."}));
 
 TEST_F(NimbrelctlTest, TheStatesOfAFailedDialArePrintedUpToTheFailure) {
   const Outcome run = Line({"dial", "Busy Line"});
@@ -155,7 +164,7 @@ TEST_F(NimbrelctlTest, TheStatesOfAFailedDialArePrintedUpToTheFailure) {
 TEST_F(NimbrelctlTest, AMissingPhoneBookIsReported) {
   const Outcome run = Nimbrelctl({"line", "list", "--phonebook", (dir_ / "none.pbk").string()});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "Cannot open the phone book file.\n");
+  EXPECT_EQ(run.err, "error 621: Cannot open the phone book file.\n");
 }
 
 TEST_F(NimbrelctlTest, AWrongCommandLineShowsTheUsage) {
@@ -242,7 +251,9 @@ TEST_F(NimbrelctlTest, ThePhoneBookOptionMayComeFirst) {
   const Outcome run = Nimbrelctl({"--phonebook=" + phoneBook_, "line", "dial", "Home"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(Nimbrelctl({"--phonebook", phoneBook_, "line", "list"}).out,
-            "Office\nBusy Line\nHome\tconnected\n");
+            "Office\t\tsimulated-modem\n"
+            "Busy Line\t\tsimulated-modem\n"
+            "Home\tconnected\tsimulated-modem\n");
 }
 
 }  // namespace
