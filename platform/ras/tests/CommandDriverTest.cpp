@@ -9,6 +9,8 @@
 #include <sstream>
 
 #include "platform/ras/CommandDriver.h"
+#include "platform/ras/CommandWords.h"
+#include "platform/ras/PhoneBookFile.h"
 #include "platform/ras/tests/RasTestSupport.h"
 
 extern char** environ;
@@ -322,6 +324,32 @@ TEST_F(CommandDriverTest, ADownThatLeavesTheLinkStandingKeepsTheLineUntilCheckSa
   EXPECT_EQ(status.rasconnstate, RASCS_Disconnected);
   std::filesystem::remove(dir_ / "up");
   EXPECT_EQ(Status(handle, status), ERROR_INVALID_HANDLE);
+}
+
+}  // namespace
+}  // namespace platform::ras
+
+namespace platform::ras {
+namespace {
+
+// The README's example must be an entry the driver takes, split as the text explains.
+TEST(CommandDriverReadme, TheCommandEntryExampleParses) {
+  const auto readme = std::filesystem::path(__FILE__).parent_path() / "../../../README.md";
+  const std::string text = FileText(readme);
+  const std::size_t driver = text.find("Driver=command\n");
+  ASSERT_NE(driver, std::string::npos) << readme;
+  const std::size_t start = text.rfind("```ini\n", driver);
+  const std::size_t end = text.find("```", driver);
+  ASSERT_TRUE(start != std::string::npos && end != std::string::npos);
+  const PhoneBook book = ParsePhoneBook(text.substr(start + 7, end - start - 7));
+  ASSERT_EQ(book.entries.size(), 1u);
+  CommandDriverSettings settings;
+  std::string problem;
+  ASSERT_TRUE(CommandDriverSettings::Parse(book.entries[0], settings, problem)) << problem;
+  EXPECT_EQ(settings.timeout, std::chrono::seconds(90));
+  std::vector<std::string> words;
+  ASSERT_TRUE(SplitCommandWords(settings.up, words, problem));
+  EXPECT_EQ(words, (std::vector<std::string>{"/usr/bin/pon", "provider", "updetach"}));
 }
 
 }  // namespace
