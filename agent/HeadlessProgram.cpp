@@ -117,6 +117,8 @@ int RunHeadless(const TProgramOptions& options, std::ostream& log) {
         options.SettingsFile.empty() ? SettingsFileName() : options.SettingsFile;
     UseBusScopeOf(settingsFile);
     TNotifierBus bus;
+    bus.SetRefusalReport(
+        [&log](const std::string& line) { log << "nimbrel: " << line << std::endl; });
     TSessionEnvironment environment;
     environment.Bus = &bus;
     environment.LogDir = options.LogDir.empty() ? LogDirectory() : options.LogDir;
@@ -128,6 +130,7 @@ int RunHeadless(const TProgramOptions& options, std::ostream& log) {
     session.SetChangeHandler(ViewPrinter(log));
 
     TSessionControl control(session, nullptr);
+    control.SetBusRefusals([&bus] { return bus.Refusals(); });
     const std::string socket =
         options.ControlSocket.empty() ? ControlSocketPath() : options.ControlSocket;
     std::string message;

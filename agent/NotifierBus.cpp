@@ -2,6 +2,10 @@
 
 #include <stdlib.h>
 
+#include <cstring>
+#include <iostream>
+
+#include "agent/BusAccessSettings.h"
 #include "base/AppPaths.h"
 #include "ipc/CustomNotify.h"
 #include "ipc/Notifier.h"
@@ -13,6 +17,34 @@ namespace agent {
 void UseBusScopeOf(const std::string& settingsFile) {
   const platform::BusScope scope = platform::ReadBusScope(settingsFile);
   ::setenv("NIMBREL_BUS", scope == platform::BusScope::Lan ? "lan" : "loopback", 1);
+  // Deriving the key is slow on purpose, and its problems are told once.
+  constexpr const char* kAccessFrom = "NIMBREL_BUS_ACCESS_FROM";
+  if (const char* from = std::getenv(kAccessFrom); from && settingsFile == from)
+    return;
+  TBusAccessSettings loaded = LoadBusAccess(settingsFile);
+  for (const std::string& notice : loaded.Notices)
+    std::cerr << "nimbrel: " << notice << std::endl;
+  ipc::SetDefaultBusAccess(std::move(loaded.Access));
+  ::setenv(kAccessFrom, settingsFile.c_str(), 1);
+}
+
+namespace {
+
+ipc::TMailSlotNotify* MailSlotNotifier() {
+  return dynamic_cast<ipc::TMailSlotNotify*>(&ipc::GlobalNotifier());
+}
+
+}  // namespace
+
+platform::RefusalCounts TNotifierBus::Refusals() const {
+  if (auto* notifier = MailSlotNotifier())
+    return notifier->Refusals();
+  return {};
+}
+
+void TNotifierBus::SetRefusalReport(ipc::TRefusalReport report) {
+  if (auto* notifier = MailSlotNotifier())
+    notifier->SetRefusalReport(std::move(report));
 }
 
 TNotifierBus::~TNotifierBus() {

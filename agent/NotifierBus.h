@@ -4,7 +4,9 @@
 #pragma once
 
 #include "agent/AgentBus.h"
+#include "ipc/MailSlotNotify.h"
 #include "ipc/NotifyEvent.h"
+#include "platform/MailSlot.h"
 
 namespace ipc {
 class TCustomNotify;
@@ -14,9 +16,12 @@ class TNotifyPacket;
 namespace agent {
 
 // Makes the process's notifier, once made, run in the bus scope of settingsFile (the
-// environment's NIMBREL_BUS still wins). Without this it reads the settings file beside
-// the executable, which an installed copy or the system service does not use. Call
-// before the notifier is made and before any thread that reads the environment starts.
+// environment's NIMBREL_BUS still wins) and under its access rules
+// (agent/BusAccessSettings.h), whose problems it tells on standard error. Without this it
+// reads the scope from the settings file beside the executable, which an installed copy
+// or the system service does not use, and has no access rules. Call before the notifier
+// is made and before any thread that reads the environment starts; a second call for
+// the same file does nothing more.
 void UseBusScopeOf(const std::string& settingsFile);
 
 class TNotifierBus : public TAgentBus {
@@ -35,6 +40,11 @@ class TNotifierBus : public TAgentBus {
   std::string ComputerName() const override;
   // False until a handler is set, and when another process holds this computer's mailbox.
   bool Hears() const override;
+
+  // The notifier's datagrams refused by the access rules, by reason.
+  platform::RefusalCounts Refusals() const;
+  // Where the notifier tells refusals (standard error unless set).
+  void SetRefusalReport(ipc::TRefusalReport report);
 
  private:
   void HandleNotify(ipc::TCustomNotify& sender, ipc::TNotifyPacket& packet, bool& handled);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ipc/LineReport.h"
+#include "ipc/RefusalLog.h"
 
 namespace agent {
 
@@ -28,6 +29,10 @@ TControlServer::OpenStatus TSessionControl::Listen(const std::string& path,
   return opened.Status;
 }
 
+void TSessionControl::SetBusRefusals(std::function<platform::RefusalCounts()> refusals) {
+  refusals_ = std::move(refusals);
+}
+
 void TSessionControl::Handle(const std::string& request,
                              const std::shared_ptr<TControlReply>& reply) {
   using namespace control;
@@ -37,6 +42,8 @@ void TSessionControl::Handle(const std::string& request,
       FormatControlLine(kReplyReport, ipc::EncodeLineReport(session_.Report()));
   if (request == kRequestStatus) {
     reply->Write(report);
+    if (refusals_)
+      reply->Write(FormatControlLine(kReplyRefused, ipc::FormatRefusalCounts(refusals_())));
     reply->Close();
   } else if (request == kRequestConnect || request == kRequestDisconnect) {
     reply->Write(report);

@@ -10,8 +10,16 @@
 
 #include "agent/AgentSession.h"
 #include "agent/ControlChannel.h"
+#include "platform/MailSlot.h"
 
 namespace agent {
+
+namespace control {
+// After the report of a status request, for a copy whose bus refuses datagrams: the
+// counts by reason (ipc::FormatRefusalCounts). Clients that know no such line stop
+// reading after the report.
+inline constexpr std::string_view kReplyRefused = "refused";
+}  // namespace control
 
 class TSessionControl {
  public:
@@ -26,6 +34,9 @@ class TSessionControl {
   TControlServer::OpenStatus Listen(const std::string& path, TControlServer::Access access,
                                     std::string& message);
 
+  // The bus's refusal counts, shown to status requests; none unless set.
+  void SetBusRefusals(std::function<platform::RefusalCounts()> refusals);
+
   // One request of a client, as the control server hands it over.
   void Handle(const std::string& request, const std::shared_ptr<TControlReply>& reply);
 
@@ -34,6 +45,7 @@ class TSessionControl {
 
   TAgentSession& session_;
   std::function<bool()> show_;
+  std::function<platform::RefusalCounts()> refusals_;
   int observer_ = -1;
   // Clients that asked for the line and follow what it does until they hang up.
   std::vector<std::shared_ptr<TControlReply>> followers_;

@@ -9,6 +9,7 @@
 #include "base/AppPaths.h"
 #include "base/Synchronize.h"
 #include "cli/Arguments.h"
+#include "cli/BusNotifier.h"
 #include "cli/LocalCopy.h"
 #include "cli/Nimbrelctl.h"
 #include "ipc/LineReport.h"
@@ -21,8 +22,8 @@ namespace cli {
 namespace {
 
 constexpr const char* kSessionUsage =
-    "usage: nimbrelctl connect [--timeout SECONDS] [--mailbox NAME]\n"
-    "       nimbrelctl disconnect [--timeout SECONDS] [--mailbox NAME]\n"
+    "usage: nimbrelctl connect [--timeout SECONDS] [--mailbox NAME] [--secret-file FILE]\n"
+    "       nimbrelctl disconnect [--timeout SECONDS] [--mailbox NAME] [--secret-file FILE]\n"
     "\n"
     "  connect      asks for the line to come up and prints each state announced; exit 0\n"
     "               once the line is up\n"
@@ -31,7 +32,9 @@ constexpr const char* kSessionUsage =
     "  Where Nimbrel runs on this machine, the request goes to that copy through its\n"
     "  control socket; a line already up (or down) then prints connected (disconnected)\n"
     "  at once. Elsewhere it goes on the bus (--mailbox), where a server whose line is\n"
-    "  already up (or down) does not answer.\n";
+    "  already up (or down) does not answer.\n"
+    "  --secret-file FILE   the LAN's bus secret (owner-only file); without it, the file\n"
+    "                       that NIMBREL_BUS_SECRET_FILE names, if set\n";
 
 // Prints one state line as nimbrelctl always has; the result it settles, if any. The
 // text comes from anyone on the LAN: no control sequences reach the terminal.
@@ -142,7 +145,7 @@ namespace {
 
 int RunSessionCommand(SessionRequest request, const std::vector<std::string>& args,
                       std::ostream& out, std::ostream& err) {
-  const auto parsed = ParseArguments(args, {"timeout", "mailbox"}, {}, err);
+  const auto parsed = ParseArguments(args, {"timeout", "mailbox", kSecretFileOption}, {}, err);
   if (parsed && parsed->help) {
     out << kSessionUsage;
     return kExitDone;
@@ -151,16 +154,19 @@ int RunSessionCommand(SessionRequest request, const std::vector<std::string>& ar
   if (parsed && parsed->Has("timeout"))
     seconds = ParseWholeNumber(parsed->Option("timeout"), 0, 86400);
   if (!parsed || !parsed->words.empty() || !seconds ||
-      (parsed->Has("mailbox") && parsed->Option("mailbox").empty())) {
+      (parsed->Has("mailbox") && parsed->Option("mailbox").empty()) ||
+      (parsed->Has(kSecretFileOption) && parsed->Option(kSecretFileOption).empty())) {
     err << kSessionUsage;
     return kExitUsage;
   }
   if (auto copy = ConnectLocalCopy())
     return FollowControlSession(copy->Client, request, std::chrono::seconds(*seconds), out, err);
-  ipc::TMailSlotNotify notifier;
+  const auto notifier = MakeBusNotifier(*parsed, err);
+  if (!notifier)
+    return kExitFailed;
   if (parsed->Has("mailbox"))
-    notifier.SetMailBox(parsed->Option("mailbox"));
-  return FollowSession(notifier, request, base::GetLocalComputerName(),
+    notifier->SetMailBox(parsed->Option("mailbox"));
+  return FollowSession(*notifier, request, base::GetLocalComputerName(),
                        std::chrono::seconds(*seconds), out, err);
 }
 

@@ -1,19 +1,24 @@
 #include "cli/StatusCommand.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <sstream>
 
 #include "agent/ControlChannel.h"
+#include "agent/SessionControl.h"
 #include "agent/UsageLog.h"
 #include "base/AppPaths.h"
 #include "base/DateTime.h"
 #include "base/FormatDateTime.h"
 #include "base/Synchronize.h"
 #include "cli/Arguments.h"
+#include "cli/BusNotifier.h"
 #include "cli/LocalCopy.h"
 #include "cli/Nimbrelctl.h"
 #include "ipc/MailSlotNotify.h"
 #include "ipc/NotifyCodes.h"
+#include "ipc/ReceivedText.h"
 #include "ipc/Units.h"
 #include "platform/CodePage.h"
 
@@ -22,13 +27,17 @@ namespace cli {
 namespace {
 
 constexpr const char* kStatusUsage =
-    "usage: nimbrelctl status [--json] [--timeout SECONDS] [--mailbox NAME]\n"
+    "usage: nimbrelctl status [--json] [--timeout SECONDS] [--mailbox NAME] [--secret-file FILE]\n"
     "\n"
     "  Prints what the line is doing: state, caller, and while it is up its start,\n"
     "  elapsed time and the month's logged total, one field per line (--json: one JSON\n"
     "  object). Asks the copy running on this machine through its control socket, else\n"
     "  the server on the bus (--mailbox), waiting up to the timeout (default 3 s).\n"
-    "  Exit 0 when the line is up, 3 when it is not, 1 when no copy answered.\n";
+    "  Exit 0 when the line is up, 3 when it is not, 1 when no copy answered.\n"
+    "  A copy on this machine whose bus refuses datagrams (a secret or AllowedHosts)\n"
+    "  adds its counts of refusals by reason.\n"
+    "  --secret-file FILE   the LAN's bus secret (owner-only file); without it, the file\n"
+    "                       that NIMBREL_BUS_SECRET_FILE names, if set\n";
 
 // A text of the system code page as a JSON string: UTF-8, with quotes, backslashes and
 // control characters escaped.
@@ -130,6 +139,36 @@ std::optional<ipc::TLineReport> QueryControlReport(agent::TControlClient& client
   return ipc::ParseLineReport(parsed->Text);
 }
 
+std::optional<std::string> ReadControlRefusals(agent::TControlClient& client,
+                                               std::chrono::milliseconds timeout) {
+  const auto line = client.ReadLine(timeout);
+  if (!line)
+    return std::nullopt;
+  const auto parsed = agent::control::ParseControlLine(*line);
+  if (!parsed || parsed->Word != agent::control::kReplyRefused)
+    return std::nullopt;
+  return parsed->Text;
+}
+
+std::string RefusalCountsJson(std::string_view counts) {
+  std::string json;
+  while (!counts.empty()) {
+    const std::size_t end = std::min(counts.find(' '), counts.size());
+    const std::string_view pair = counts.substr(0, end);
+    counts.remove_prefix(std::min(end + 1, counts.size()));
+    const std::size_t equals = pair.find('=');
+    if (equals == std::string_view::npos || equals == 0)
+      return {};
+    const std::string_view number = pair.substr(equals + 1);
+    if (number.empty() || number.size() > 20 ||
+        number.find_first_not_of("0123456789") != std::string_view::npos)
+      return {};
+    json += json.empty() ? "" : ",";
+    json += JsonString(pair.substr(0, equals)) + ":" + std::string(number);
+  }
+  return json.empty() ? std::string() : ",\"refused\":{" + json + "}";
+}
+
 namespace {
 
 struct ReportWaiter {
@@ -164,7 +203,8 @@ BusQuery QueryBusReport(ipc::TCustomNotify& notifier, const std::string& asker,
 }
 
 int RunStatusCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  const auto parsed = ParseArguments(args, {"timeout", "mailbox"}, {"json"}, err);
+  const auto parsed =
+      ParseArguments(args, {"timeout", "mailbox", kSecretFileOption}, {"json"}, err);
   if (parsed && parsed->help) {
     out << kStatusUsage;
     return kExitDone;
@@ -173,7 +213,8 @@ int RunStatusCommand(const std::vector<std::string>& args, std::ostream& out, st
   if (parsed && parsed->Has("timeout"))
     seconds = ParseWholeNumber(parsed->Option("timeout"), 0, 86400);
   if (!parsed || !parsed->words.empty() || !seconds ||
-      (parsed->Has("mailbox") && parsed->Option("mailbox").empty())) {
+      (parsed->Has("mailbox") && parsed->Option("mailbox").empty()) ||
+      (parsed->Has(kSecretFileOption) && parsed->Option(kSecretFileOption).empty())) {
     err << kStatusUsage;
     return kExitUsage;
   }
@@ -182,6 +223,7 @@ int RunStatusCommand(const std::vector<std::string>& args, std::ostream& out, st
   const bool json = parsed->flags.count("json") != 0;
 
   ipc::TLineReport report;
+  std::optional<std::string> refusals;
   if (auto copy = ConnectLocalCopy()) {
     const auto answer = QueryControlReport(copy->Client, timeout);
     if (!answer) {
@@ -189,11 +231,14 @@ int RunStatusCommand(const std::vector<std::string>& args, std::ostream& out, st
       return kExitFailed;
     }
     report = *answer;
+    refusals = ReadControlRefusals(copy->Client, timeout);
   } else {
-    ipc::TMailSlotNotify notifier;
+    const auto notifier = MakeBusNotifier(*parsed, err);
+    if (!notifier)
+      return kExitFailed;
     if (parsed->Has("mailbox"))
-      notifier.SetMailBox(parsed->Option("mailbox"));
-    switch (QueryBusReport(notifier, base::GetLocalComputerName(), timeout, report)) {
+      notifier->SetMailBox(parsed->Option("mailbox"));
+    switch (QueryBusReport(*notifier, base::GetLocalComputerName(), timeout, report)) {
       case BusQuery::Answered:
         break;
       case BusQuery::Held:
@@ -206,7 +251,19 @@ int RunStatusCommand(const std::vector<std::string>& args, std::ostream& out, st
         return kExitFailed;
     }
   }
-  PrintLineStatus(report, json, std::time(nullptr), out);
+  if (refusals && json) {
+    std::ostringstream object;
+    PrintLineStatus(report, json, std::time(nullptr), object);
+    std::string text = object.str();
+    const std::size_t close = text.rfind('}');
+    if (close != std::string::npos)
+      text.insert(close, RefusalCountsJson(*refusals));
+    out << text;
+  } else {
+    PrintLineStatus(report, json, std::time(nullptr), out);
+    if (refusals)
+      out << "refused\t" << ipc::ShownText(*refusals, 256) << "\n";
+  }
   return LineStatusExit(report);
 }
 

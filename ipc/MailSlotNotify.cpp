@@ -1,7 +1,10 @@
 #include "ipc/MailSlotNotify.h"
 
+#include <iostream>
+
 #include "base/AppPaths.h"
 #include "base/Exceptions.h"
+#include "ipc/RefusalLog.h"
 
 namespace ipc {
 
@@ -28,12 +31,47 @@ void QueueServing(const std::shared_ptr<TListenerInbox>& inbox) {
   base::Queue([inbox] { TMailSlotNotify::ServeInbox(inbox); });
 }
 
+struct DefaultAccess {
+  std::mutex mutex;
+  platform::BusAccess access;
+};
+
+DefaultAccess& TheDefaultAccess() {
+  static DefaultAccess defaults;
+  return defaults;
+}
+
 }  // namespace
+
+void SetDefaultBusAccess(platform::BusAccess access) {
+  DefaultAccess& defaults = TheDefaultAccess();
+  std::lock_guard lock(defaults.mutex);
+  defaults.access = std::move(access);
+}
+
+platform::BusAccess DefaultBusAccess() {
+  DefaultAccess& defaults = TheDefaultAccess();
+  std::lock_guard lock(defaults.mutex);
+  return defaults.access;
+}
 
 TMailSlotListener::TMailSlotListener(TMailSlotNotify& notifier,
                                      std::unique_ptr<platform::MailSlotReader> slot)
     : slot_(std::move(slot)), inbox_(std::make_shared<TListenerInbox>()) {
   inbox_->Notifier = &notifier;
+  // Runs on the listener thread, inside Read: the log sees a few refusals a minute, and
+  // only those are looked into and handed to the main thread.
+  slot_->SetRefusalObserver(
+      [inbox = std::weak_ptr<TListenerInbox>(inbox_),
+       log = std::make_shared<TRefusalLog>()](const platform::RefusedDatagram& refused) {
+        auto line = log->Note(refused, TRefusalLog::Clock::now());
+        if (!line)
+          return;
+        base::Queue([inbox, line = std::move(*line)] {
+          if (auto held = inbox.lock(); held && held->Notifier)
+            held->Notifier->ReportRefusal(line);
+        });
+      });
 }
 
 TMailSlotListener::~TMailSlotListener() {
@@ -94,8 +132,8 @@ void TMailSlotNotify::ServeInbox(const std::shared_ptr<TListenerInbox>& inbox) {
 }
 
 TMailSlotNotify::TMailSlotNotify()
-    : TMailSlotNotify(
-          platform::CreateUdpMailSlots(platform::ReadBusScope(base::GetAppFileWithExt("ini")))) {}
+    : TMailSlotNotify(platform::CreateUdpMailSlots(
+          platform::ReadBusScope(base::GetAppFileWithExt("ini")), DefaultBusAccess())) {}
 
 TMailSlotNotify::TMailSlotNotify(std::shared_ptr<platform::MailSlots> mailSlots)
     : slots_(std::move(mailSlots)) {}
@@ -153,6 +191,9 @@ void TMailSlotNotify::StopListening() {
   // The listener never waits for the main thread, so it can be joined here, even from a
   // handler inside a serving call: that call sees the inbox orphaned and stops.
   droppedBefore_ += FListener->Inbox().Refused + FListener->Inbox().Waiting.Dropped();
+  const platform::RefusalCounts refused = FListener->Refusals();
+  for (std::size_t i = 0; i < refused.size(); ++i)
+    refusedBefore_[i] += refused[i];
   FListener.reset();  // ends the thread, then closes the mailbox
 }
 
@@ -161,6 +202,27 @@ std::uint64_t TMailSlotNotify::DroppedDatagrams() const {
   if (FListener)
     dropped += FListener->Inbox().Refused + FListener->Inbox().Waiting.Dropped();
   return dropped;
+}
+
+platform::RefusalCounts TMailSlotNotify::Refusals() const {
+  platform::RefusalCounts counts = refusedBefore_;
+  if (FListener) {
+    const platform::RefusalCounts current = FListener->Refusals();
+    for (std::size_t i = 0; i < counts.size(); ++i)
+      counts[i] += current[i];
+  }
+  return counts;
+}
+
+void TMailSlotNotify::SetRefusalReport(TRefusalReport report) {
+  refusalReport_ = std::move(report);
+}
+
+void TMailSlotNotify::ReportRefusal(const std::string& line) {
+  if (refusalReport_)
+    refusalReport_(line);
+  else
+    std::cerr << "nimbrel: " << line << std::endl;
 }
 
 void TMailSlotNotify::ReceiveDatagram(std::string_view datagram) {

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -22,6 +23,12 @@ namespace ipc {
 
 class TMailSlotNotify;
 
+// The access rules (platform/BusAccess.h) of notifiers made afterwards by the default
+// constructor: the process's own notifier takes them from the copy's settings. Without
+// a call, none: datagrams are unsigned and every host is heard.
+void SetDefaultBusAccess(platform::BusAccess access);
+platform::BusAccess DefaultBusAccess();
+
 // What a listener thread and the main thread share: the datagrams taken from the mailbox
 // and not yet handled, and the notifier they are for.
 struct TListenerInbox {
@@ -33,6 +40,9 @@ struct TListenerInbox {
   // Datagrams the listener refused before they were queued (not a notification).
   std::atomic<std::uint64_t> Refused{0};
 };
+
+// Writes one refusal of the access rules to the log ("refused code ... from ...").
+using TRefusalReport = std::function<void(const std::string& line)>;
 
 // Watches the notifier's mailbox on a thread of its own: sleeps until a datagram arrives
 // or the listener is asked to end (the mailbox and a stop event in one wait), so an idle
@@ -48,6 +58,7 @@ class TMailSlotListener {
 
   void Start();
   const TListenerInbox& Inbox() const { return *inbox_; }
+  platform::RefusalCounts Refusals() const { return slot_->Refusals(); }
 
  private:
   void Execute(base::WorkerThread& thread);
@@ -65,7 +76,8 @@ class TMailSlotListener {
 class TMailSlotNotify : public TCustomNotify {
   NIMBREL_CLASS(TMailSlotNotify, TCustomNotify)
 
-  // Mailslots in the scope of the environment or the settings file (ReadBusScope).
+  // Mailslots in the scope of the environment or the settings file (ReadBusScope), under
+  // the access rules of SetDefaultBusAccess.
   TMailSlotNotify();
   // Mailslots given by the caller (tests, tools).
   explicit TMailSlotNotify(std::shared_ptr<platform::MailSlots> mailSlots);
@@ -95,6 +107,13 @@ class TMailSlotNotify : public TCustomNotify {
   // senders' turns; the listener asks again while more wait.
   static void ServeInbox(const std::shared_ptr<TListenerInbox>& inbox);
 
+  // Datagrams of this mailbox refused by the access rules since construction, by reason.
+  platform::RefusalCounts Refusals() const;
+  // Where refusals are told, a few a minute (ipc/RefusalLog.h), on the main thread;
+  // standard error unless set.
+  void SetRefusalReport(TRefusalReport report);
+  void ReportRefusal(const std::string& line);
+
   platform::MailSlots& MailSlots() const { return *slots_; }
 
  protected:
@@ -111,6 +130,8 @@ class TMailSlotNotify : public TCustomNotify {
   // Counts of listeners that have stopped, and of datagrams that did not decode.
   std::uint64_t droppedBefore_ = 0;
   std::uint64_t undecodable_ = 0;
+  platform::RefusalCounts refusedBefore_{};
+  TRefusalReport refusalReport_;
 };
 
 }  // namespace ipc

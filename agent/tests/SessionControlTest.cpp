@@ -83,6 +83,20 @@ TEST_F(SessionControlTest, StatusAnswersWhatTheCopyKnowsAndCloses) {
   EXPECT_EQ(All(up), (std::vector<std::string>{"report\t1;up;75;0;SERVER"}));
 }
 
+TEST_F(SessionControlTest, StatusAddsTheBusRefusalsOfACopyThatCountsThem) {
+  Start("SERVER", ServerOptions());
+  Listen("SERVER", false);
+  platform::RefusalCounts counts{};
+  counts[static_cast<std::size_t>(platform::Refusal::Untagged)] = 50000;
+  counts[static_cast<std::size_t>(platform::Refusal::Replayed)] = 1;
+  controls_.back()->SetBusRefusals([&] { return counts; });
+  TControlClient client = Ask("status");
+  EXPECT_EQ(All(client),
+            (std::vector<std::string>{
+                "report\t1;down;0;0;",
+                "refused\thost=0 untagged=50000 bad-tag=0 unexpected-tag=0 replayed=1 stale=0"}));
+}
+
 TEST_F(SessionControlTest, ConnectIsTheWindowsRequestAndFollowsTheLineUntilTheClientLeaves) {
   Start("SERVER", ServerOptions());
   Start("PC1", ClientOptions());

@@ -59,8 +59,9 @@ void ReportPercentiles(benchmark::State& state, std::vector<double>& micros) {
   state.counters["max_us"] = micros.back();
 }
 
-void BM_PostNotifyToHandler(benchmark::State& state) {
-  ipc::TMailSlotNotify notifier(Loopback());
+void PostNotifyToHandler(benchmark::State& state, platform::BusAccess access) {
+  ipc::TMailSlotNotify notifier(
+      platform::CreateUdpMailSlots(platform::BusScope::Loopback, std::move(access)));
   notifier.SetMailBox(FreeMailBox());
   Counter counter;
   notifier.AddHandler(ipc::TNotifyPacketEvent::Of<&Counter::Handle>(counter));
@@ -76,7 +77,18 @@ void BM_PostNotifyToHandler(benchmark::State& state) {
   }
   ReportPercentiles(state, micros);
 }
+
+void BM_PostNotifyToHandler(benchmark::State& state) {
+  PostNotifyToHandler(state, {});
+}
 BENCHMARK(BM_PostNotifyToHandler)->Iterations(5000)->Unit(benchmark::kMicrosecond);
+
+// The same with the LAN's secret: every envelope signed on sending, its tag and freshness
+// checked on receipt.
+void BM_PostNotifyToHandlerSigned(benchmark::State& state) {
+  PostNotifyToHandler(state, {platform::DeriveBusKey("bench secret"), std::nullopt});
+}
+BENCHMARK(BM_PostNotifyToHandlerSigned)->Iterations(5000)->Unit(benchmark::kMicrosecond);
 
 // The same datagram bytes, thrown to an echoing thread and back on plain sockets.
 void BM_UdpPingPongSameSize(benchmark::State& state) {
