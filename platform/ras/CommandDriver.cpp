@@ -1,9 +1,10 @@
 #include "platform/ras/CommandDriver.h"
 
+#include <algorithm>
 #include <cmath>
-#include <tuple>
 #include <cstdlib>
 #include <sstream>
+#include <tuple>
 
 #include "platform/ras/ChildProcess.h"
 #include "platform/ras/CommandWords.h"
@@ -21,6 +22,10 @@ constexpr DWORD kRequestTimedOut = 638;
 constexpr DWORD kErrorFromDevice = 651;
 
 constexpr milliseconds kShortestInterval{50};
+// The dial's control looks whether another process hung the line up only in waits longer
+// than its look-around (100 ms); a command's run is passed in slices at least this long so
+// that such a hang-up stops it too.
+constexpr milliseconds kDialSlice{120};
 constexpr milliseconds kLongestBound{3600 * 1000};
 // The link text is five short lines; anything longer was not written by this driver.
 constexpr std::size_t kLongestLink = 4 * kLongestCommandText + 512;
@@ -172,7 +177,7 @@ DialResult CommandDriver::Dial(const DialRequest& request, DialControl& control)
                     problem + ".");
   }
   failures_.Forget(request.entry.name);
-  const auto wait = [&](milliseconds slice) { return control.Wait(slice); };
+  const auto wait = [&](milliseconds slice) { return control.Wait(std::max(slice, kDialSlice)); };
   // A dial hung up half way may have left something standing: Down takes it away.
   const auto undo = [&] {
     RunCommand(Spec(settings.down, settings.entry), settings.timeout);
@@ -244,7 +249,7 @@ bool CommandDriver::WaitWhileUp(const std::string& link, DialControl& control) {
   CommandDriverSettings settings;
   if (!CommandDriverSettings::FromLink(link, settings))
     return true;
-  const auto wait = [&](milliseconds slice) { return control.Wait(slice); };
+  const auto wait = [&](milliseconds slice) { return control.Wait(std::max(slice, kDialSlice)); };
   for (;;) {
     if (!control.Wait(settings.checkInterval))
       return false;

@@ -212,6 +212,16 @@ TEST_F(CommandDriverTest, AHangUpDuringUpStopsItWithoutAnError) {
   EXPECT_FALSE(Exists("up"));
 }
 
+TEST_F(CommandDriverTest, AHangUpByAnotherProcessDuringUpStopsItToo) {
+  WritePhoneBook(CommandEntry("Office", "echo $$ > \"$D/shell\"\nexec sleep 60"));
+  const HRASCONN handle = Dial("Office");
+  ASSERT_TRUE(Eventually([&] { return Exists("shell") && !FileText(dir_ / "shell").empty(); }));
+  HangUpAsAnotherProcess(handle);
+  const pid_t shell = std::stoi(FileText(dir_ / "shell"));
+  // Well before Up's own minute is over.
+  EXPECT_TRUE(Eventually([&] { return ProcessEnded(shell) && Exists("down-ran"); }));
+}
+
 TEST_F(CommandDriverTest, ALinkThatCheckFindsDownIsReportedOnceAsADrop) {
   WritePhoneBook(CommandEntry("Office"));
   const HRASCONN handle = Dial("Office");
