@@ -73,6 +73,17 @@ bool PppdSettings::Parse(const PhoneBookEntry& entry, PppdSettings& settings,
     problem = "InitString=" + settings.initString + " (a Hayes command without ' or \\)";
     return false;
   }
+  if (const auto timeout = entry.Find("DialTimeout")) {
+    unsigned seconds = 0;
+    const auto [end, error] =
+        std::from_chars(timeout->data(), timeout->data() + timeout->size(), seconds);
+    if (error != std::errc() || end != timeout->data() + timeout->size() || seconds == 0 ||
+        seconds > 600) {
+      problem = "DialTimeout=" + *timeout + " (1 to 600 seconds)";
+      return false;
+    }
+    settings.dialTimeout = std::chrono::seconds(seconds);
+  }
   const std::string options = entry.Value("Options");
   if (options.size() > kMaxOptionsLength) {
     problem = "Options (at most " + std::to_string(kMaxOptionsLength) + " characters)";

@@ -1,7 +1,8 @@
 // A pppd phone-book entry's settings, and the pppd command line they make.
 //
 // Keys: Device (an absolute path such as /dev/ttyUSB0), Speed (default 115200),
-// PhoneNumber, InitString (default ATZ) for a modem that chat dials; or instead
+// PhoneNumber, InitString (default ATZ), DialTimeout (seconds the modem may take to
+// connect once dialed, default 60) for a modem that chat dials; or instead
 // Peer=NAME for an administrator's /etc/ppp/peers/NAME. Pppd (default /usr/sbin/pppd),
 // Chat (default /usr/sbin/chat), Options (extra pppd options, split at blanks, never
 // given to a shell).
@@ -10,6 +11,7 @@
 // a pipe whose read end the child holds at kPasswordDescriptor.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,7 @@ struct PppdSettings {
   unsigned long speed = 115200;
   std::string phoneNumber;
   std::string initString = "ATZ";
+  std::chrono::seconds dialTimeout{60};
   std::string peer;
   std::vector<std::string> options;
 

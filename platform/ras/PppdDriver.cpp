@@ -21,7 +21,9 @@ namespace {
 
 using std::chrono::milliseconds;
 
-constexpr milliseconds kDialPoll{50};
+// Longer than the line service's look for a hang-up by another process (100 ms): a
+// shorter wait ends before it looks, and such a hang-up would go unnoticed.
+constexpr milliseconds kDialPoll{150};
 constexpr milliseconds kWatchPoll{250};
 // pppd's and chat's lines are short; a longer one is cut, not held.
 constexpr std::size_t kMaxLineLength = 1024;
@@ -194,6 +196,7 @@ DialResult PppdDriver::Dial(const DialRequest& request, DialControl& control) {
   if (!settings.UsesPeerFile()) {
     ChatScriptSettings script;
     script.initString = settings.initString;
+    script.dialTimeout = settings.dialTimeout;
     if (!WriteAll(chatScript.fd(), BuildChatScript(script)))
       return {ERROR_ACCESS_DENIED, ""};
     call.chatScriptPath = chatScript.path();

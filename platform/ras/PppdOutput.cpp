@@ -60,8 +60,12 @@ DWORD MsChapError(std::string_view line) {
 }  // namespace
 
 std::optional<RASCONNSTATE> PppdProgress::Read(std::string_view line) {
+  // chat starts its messages with a carriage return (it may share a terminal with the
+  // modem's echo).
   while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
     line.remove_suffix(1);
+  while (!line.empty() && line.front() == '\r')
+    line.remove_prefix(1);
   std::optional<RASCONNSTATE> reached;
   auto reach = [&](RASCONNSTATE state) {
     // States only move on: a late or repeated marker never takes the dial back.
@@ -122,9 +126,13 @@ std::optional<RASCONNSTATE> PppdProgress::Read(std::string_view line) {
     lastProblemLine_ = std::string(line);
   } else if (Contains(line, "requires root privilege") || Contains(line, "must be root")) {
     privilegeRefused_ = true;
+    lastProblemLine_ = std::string(StartsWith(line, "pppd: ") ? line.substr(6) : line);
+  } else if (StartsWith(line, "Couldn't open the /dev/ppp")) {
     lastProblemLine_ = std::string(line);
-  } else if (StartsWith(line, "pppd: ") || StartsWith(line, "Couldn't open the /dev/ppp")) {
-    lastProblemLine_ = std::string(line);
+  } else if (StartsWith(line, "pppd: ") && lastProblemLine_.empty()) {
+    // The first of pppd's complaints is the one that stopped it; the lines after it
+    // are its explanation.
+    lastProblemLine_ = std::string(line.substr(6));
   }
   return reached;
 }

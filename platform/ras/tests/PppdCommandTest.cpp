@@ -105,6 +105,8 @@ TEST(PppdCommandTest, RefusesEntriesThatCannotBeDialedSafely) {
       {{{"Device", "/dev/ttyS0"}, {"InitString", "AT'Z"}}, "InitString="},
       {{{"Device", "/dev/ttyS0"}, {"InitString", "AT\\c"}}, "InitString="},
       {{{"Device", "/dev/ttyS0"}, {"Pppd", "pppd"}}, "Pppd="},
+      {{{"Device", "/dev/ttyS0"}, {"DialTimeout", "0"}}, "DialTimeout="},
+      {{{"Device", "/dev/ttyS0"}, {"DialTimeout", "5s"}}, "DialTimeout="},
   };
   for (const auto& c : cases) {
     PppdSettings settings;

@@ -88,7 +88,7 @@ std::vector<std::string> AfterLcp(std::vector<std::string> more) {
 INSTANTIATE_TEST_SUITE_P(
     Failures, PppdFailureTest,
     ::testing::Values(
-        FailureCase{"Busy", Dialed({"Failed (BUSY)", "Connect script failed"}), 8, 676},
+        FailureCase{"Busy", Dialed({"\rFailed (BUSY)", "Connect script failed"}), 8, 676},
         FailureCase{"NoCarrier", Dialed({"Failed (NO CARRIER)", "Connect script failed"}), 8, 679},
         FailureCase{"NoDialtone", Dialed({"Failed (NO DIALTONE)", "Connect script failed"}), 8,
                     680},

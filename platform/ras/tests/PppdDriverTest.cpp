@@ -1,0 +1,322 @@
+// The pppd driver end to end on this machine: the line service dials a pppd entry whose
+// pppd is the stand-in (tests/standin-pppd), which runs the real chat on the generated
+// script against a simulated Hayes modem on a pseudo-terminal.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "platform/ras/PppdDriver.h"
+#include "platform/ras/tests/HayesModem.h"
+#include "platform/ras/tests/RasTestSupport.h"
+
+extern char** environ;
+
+namespace platform::ras {
+namespace {
+
+using testing::HayesModem;
+using testing::LineFixture;
+using testing::NotifierEvent;
+using testing::NotifierLog;
+
+constexpr const char* kChat = "/usr/sbin/chat";
+
+std::string ReadAll(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// The processes whose command line holds text, with their command lines.
+std::vector<std::string> ProcessesMentioning(const std::string& text) {
+  std::vector<std::string> found;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos)
+      continue;
+    const std::string cmdline = ReadAll(entry.path() / "cmdline");
+    if (cmdline.find(text) != std::string::npos)
+      found.push_back(name + ": " + cmdline);
+  }
+  return found;
+}
+
+std::vector<RASCONNSTATE> States(const std::vector<NotifierEvent>& events) {
+  std::vector<RASCONNSTATE> states;
+  for (const auto& e : events)
+    states.push_back(e.state);
+  return states;
+}
+
+const std::vector<RASCONNSTATE> kFullDial{RASCS_OpenPort,
+                                          RASCS_PortOpened,
+                                          RASCS_ConnectDevice,
+                                          RASCS_DeviceConnected,
+                                          RASCS_AllDevicesConnected,
+                                          RASCS_Authenticate,
+                                          RASCS_Authenticated,
+                                          RASCS_Connected};
+
+class PppdDriverTest : public LineFixture {
+ protected:
+  void SetUp() override {
+    if (access(kChat, X_OK) != 0)
+      GTEST_SKIP() << kChat << " is not installed (package ppp)";
+    LineFixture::SetUp();
+    for (const char* name :
+         {"STANDIN_PPPD_FAIL", "STANDIN_PPPD_DROP", "STANDIN_PPPD_PASSWORD", "STANDIN_PPPD_ARGS"}) {
+      unsetenv(name);
+    }
+  }
+  void TearDown() override {
+    LineFixture::TearDown();
+    // Nothing the dials started may outlive the test.
+    EXPECT_TRUE(WaitUntilGone());
+  }
+
+  std::string PppdEntry(const std::string& name, const std::string& number,
+                        const std::string& extra = "") {
+    // The first value of a key counts: extra goes first to override the others.
+    return "[" + name + "]\n" + extra + "Driver=pppd\nDevice=" + modem_.path() +
+           "\nPhoneNumber=" + number + "\nPppd=" RAS_STANDIN_PPPD "\nDialTimeout=2\n";
+  }
+
+  HRASCONN Dial(const std::string& entry, const std::string& user = "",
+                const std::string& password = "") {
+    const RASDIALPARAMSA params = Params(entry, user, password);
+    HRASCONN handle = 0;
+    EXPECT_EQ(RasDialA(nullptr, nullptr, &params, 0, &NotifierLog::Notifier, &handle),
+              ERROR_SUCCESS);
+    return handle;
+  }
+
+  // The processes of this test's dials: pppd and the shell and chat of its connect
+  // script all name the runtime directory (the chat script is there).
+  std::vector<std::string> DialProcesses() const { return ProcessesMentioning(dir_ / "run"); }
+
+  // Waits for the processes of this test's dials to end.
+  bool WaitUntilGone() const {
+    for (int i = 0; i < 300; ++i) {
+      if (DialProcesses().empty())
+        return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ADD_FAILURE() << DialProcesses().front();
+    return false;
+  }
+
+  HayesModem modem_;
+};
+
+TEST_F(PppdDriverTest, WalksTheStatesAsPppdReportsThemAndHangsUpWithoutAnError) {
+  WritePhoneBook(PppdEntry("Home", "555-0101"));
+  const HRASCONN handle = Dial("Home");
+  const auto events = NotifierLog::Instance().WaitForDialEnd();
+  EXPECT_EQ(States(events), kFullDial);
+  for (const auto& e : events)
+    EXPECT_EQ(e.error, 0u);
+  EXPECT_EQ(modem_.Dialed(), "5550101");
+
+  RASCONNSTATUSA status;
+  ASSERT_EQ(Status(handle, status), ERROR_SUCCESS);
+  EXPECT_EQ(status.rasconnstate, RASCS_Connected);
+  EXPECT_FALSE(DialProcesses().empty());
+
+  NotifierLog::Instance().Clear();
+  ASSERT_EQ(RasHangUpA(handle), ERROR_SUCCESS);
+  EXPECT_TRUE(WaitUntilGone());
+  EXPECT_EQ(Status(handle, status), ERROR_INVALID_HANDLE);
+  for (const auto& e : NotifierLog::Instance().Events())
+    EXPECT_EQ(e.error, 0u);
+}
+
+struct PppdFailure {
+  const char* name;
+  std::string number;
+  std::string failure;  // STANDIN_PPPD_FAIL
+  std::string extra;    // more keys of the entry
+  RASCONNSTATE state;
+  DWORD error;
+};
+
+class PppdDialFailureTest : public PppdDriverTest,
+                            public ::testing::WithParamInterface<PppdFailure> {};
+
+TEST_P(PppdDialFailureTest, FailsWithTheLinesError) {
+  const PppdFailure& c = GetParam();
+  if (!c.failure.empty())
+    setenv("STANDIN_PPPD_FAIL", c.failure.c_str(), 1);
+  setenv("STANDIN_PPPD_PASSWORD", "right", 1);
+  WritePhoneBook(PppdEntry("Home", c.number, c.extra));
+  const HRASCONN handle = Dial("Home", "alice", c.failure.empty() ? "wrong" : "right");
+  const auto events = NotifierLog::Instance().WaitForDialEnd();
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back().error, c.error);
+  EXPECT_EQ(events.back().state, c.state);
+  RASCONNSTATUSA status;
+  ASSERT_EQ(Status(handle, status), ERROR_SUCCESS);
+  EXPECT_EQ(status.dwError, c.error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, PppdDialFailureTest,
+    ::testing::Values(
+        PppdFailure{"Busy", "555-0102", "", "", RASCS_ConnectDevice, 676},
+        PppdFailure{"NoCarrier", "555-0103", "", "", RASCS_ConnectDevice, 679},
+        PppdFailure{"NoDialtone", "555-0104", "", "", RASCS_ConnectDevice, 680},
+        PppdFailure{"NoAnswer", "555-0105", "", "", RASCS_ConnectDevice, 678},
+        PppdFailure{"NeverAnswers", "555-0106", "", "", RASCS_ConnectDevice, 678},
+        PppdFailure{"WrongPassword", "555-0101", "", "", RASCS_Authenticate, 691},
+        PppdFailure{"MsChapCode", "555-0101", "mschap=649", "", RASCS_Authenticate, 649},
+        PppdFailure{"LcpTimeout", "555-0101", "lcp-timeout", "", RASCS_Authenticate, 718},
+        PppdFailure{"NoKernelSupport", "555-0101", "no-kernel", "", RASCS_OpenPort, 635},
+        PppdFailure{"BadOption", "555-0101", "", "Options=frobnicate\n", RASCS_OpenPort, 625},
+        PppdFailure{"PppdMissing", "555-0101", "", "Pppd=/nonexistent/pppd\n", RASCS_OpenPort,
+                    609}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PppdDriverTest, AMissingDeviceFailsAtOnce) {
+  WritePhoneBook(
+      "[Home]\nDriver=pppd\nDevice=/dev/nimbrel-no-such-modem\nPhoneNumber=1\n"
+      "Pppd=" RAS_STANDIN_PPPD "\n");
+  Dial("Home");
+  const auto events = NotifierLog::Instance().WaitForDialEnd();
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back().error, 633u);
+}
+
+TEST_F(PppdDriverTest, ThePasswordReachesPppdThroughThePipeOnly) {
+  const std::string password = "Pw-7c1e9-only-here";
+  setenv("STANDIN_PPPD_PASSWORD", password.c_str(), 1);
+  const auto recorded = dir_ / "pppd-args";
+  setenv("STANDIN_PPPD_ARGS", recorded.c_str(), 1);
+  WritePhoneBook(PppdEntry("Home", "555-0101"));
+
+  // Watches every process's command line for as long as the dial runs.
+  std::atomic<bool> done{false};
+  std::vector<std::string> seen;
+  std::thread watch([&] {
+    while (!done) {
+      for (auto& p : ProcessesMentioning(password))
+        seen.push_back(p);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+  const HRASCONN handle = Dial("Home", "alice", password);
+  const auto events = NotifierLog::Instance().WaitForDialEnd();
+  done = true;
+  watch.join();
+  // Connected: the stand-in checked the password it read from the descriptor.
+  EXPECT_EQ(events.back().state, RASCS_Connected) << events.back().error;
+  EXPECT_EQ(seen, std::vector<std::string>{});
+  const std::string args = ReadAll(recorded);
+  EXPECT_NE(args.find("passwordfd"), std::string::npos) << args;
+  EXPECT_NE(args.find("alice"), std::string::npos) << args;
+  EXPECT_EQ(args.find(password), std::string::npos) << args;
+
+  // Nothing the driver left in the runtime directory holds it, or is open to others.
+  for (const auto& file : std::filesystem::recursive_directory_iterator(dir_ / "run")) {
+    if (!file.is_regular_file())
+      continue;
+    EXPECT_EQ(ReadAll(file.path()).find(password), std::string::npos) << file.path();
+    struct stat info {};
+    ASSERT_EQ(stat(file.path().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 077, 0u) << file.path();
+  }
+  RasHangUpA(handle);
+}
+
+TEST_F(PppdDriverTest, HangingUpWhileDialingEndsPppdAndChatWithNoError) {
+  WritePhoneBook(PppdEntry("Home", "555-0106", "DialTimeout=60\n"));
+  const HRASCONN handle = Dial("Home");
+  NotifierLog::Instance().WaitFor(
+      [](const NotifierEvent& e) { return e.state == RASCS_ConnectDevice; });
+  // pppd, its shell and chat, waiting for the modem's answer.
+  ASSERT_GE(DialProcesses().size(), 3u);
+  ASSERT_EQ(RasHangUpA(handle), ERROR_SUCCESS);
+  EXPECT_TRUE(WaitUntilGone());
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  for (const auto& e : NotifierLog::Instance().Events())
+    EXPECT_EQ(e.error, 0u) << e.state;
+  EXPECT_TRUE(Connections().empty());
+}
+
+TEST_F(PppdDriverTest, AnotherProcessHangingUpWhileDialingEndsPppd) {
+  WritePhoneBook(PppdEntry("Home", "555-0106", "DialTimeout=60\n"));
+  const HRASCONN handle = Dial("Home");
+  NotifierLog::Instance().WaitFor(
+      [](const NotifierEvent& e) { return e.state == RASCS_ConnectDevice; });
+  HangUpAsAnotherProcess(handle);
+  EXPECT_TRUE(WaitUntilGone());
+  for (const auto& e : NotifierLog::Instance().Events())
+    EXPECT_EQ(e.error, 0u) << e.state;
+}
+
+TEST_F(PppdDriverTest, ALineThatDropsAfterConnectingIsReportedOnce) {
+  setenv("STANDIN_PPPD_DROP", "0.3", 1);
+  WritePhoneBook(PppdEntry("Home", "555-0101"));
+  const HRASCONN handle = Dial("Home");
+  const auto events = NotifierLog::Instance().WaitFor(
+      [](const NotifierEvent& e) { return e.state == RASCS_Disconnected; });
+  ASSERT_EQ(events.back().state, RASCS_Disconnected);
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  const auto all = NotifierLog::Instance().Events();
+  EXPECT_EQ(std::count_if(all.begin(), all.end(),
+                          [](const NotifierEvent& e) { return e.state == RASCS_Disconnected; }),
+            1);
+  RASCONNSTATUSA status;
+  ASSERT_EQ(Status(handle, status), ERROR_SUCCESS);
+  EXPECT_EQ(status.rasconnstate, RASCS_Disconnected);
+  EXPECT_EQ(status.dwError, ERROR_PORT_DISCONNECTED);
+  EXPECT_TRUE(Connections().empty());
+}
+
+TEST_F(PppdDriverTest, ALaterProcessFindsTheLinkUpAndHangsItUp) {
+  WritePhoneBook(PppdEntry("Home", "555-0101"));
+  std::vector<std::string> args{RAS_DIAL_HELPER, phoneBook_, "Home"};
+  std::vector<char*> argv;
+  for (auto& a : args)
+    argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t dialer = 0;
+  ASSERT_EQ(posix_spawn(&dialer, RAS_DIAL_HELPER, nullptr, nullptr, argv.data(), environ), 0);
+  int exit = 0;
+  waitpid(dialer, &exit, 0);
+  ASSERT_TRUE(WIFEXITED(exit) && WEXITSTATUS(exit) == 0);
+
+  // The dialing process is gone; pppd, in a session of its own, is not.
+  const auto connections = Connections();
+  ASSERT_EQ(connections.size(), 1u);
+  RASCONNSTATUSA status;
+  ASSERT_EQ(Status(connections[0].hrasconn, status), ERROR_SUCCESS);
+  EXPECT_EQ(status.rasconnstate, RASCS_Connected);
+  ASSERT_FALSE(DialProcesses().empty());
+  ASSERT_EQ(RasHangUpA(connections[0].hrasconn), ERROR_SUCCESS);
+  EXPECT_TRUE(WaitUntilGone());
+  EXPECT_TRUE(Connections().empty());
+}
+
+TEST_F(PppdDriverTest, AStaleLinkTextNeverSignalsAnUnrelatedProcess) {
+  // This process's own id with another start time: a pppd long gone whose id was reused.
+  PppdLink link;
+  ASSERT_TRUE(PppdLink::Parse("pppd " + std::to_string(getpid()) + " 1 ppp0", link));
+  PppdDriver driver;
+  EXPECT_FALSE(driver.IsUp(link.Format()));
+  EXPECT_TRUE(driver.HangUp(link.Format()));
+  EXPECT_FALSE(driver.IsUp("pppd garbage"));
+  EXPECT_TRUE(driver.HangUp("pppd 1 1 -"));
+}
+
+}  // namespace
+}  // namespace platform::ras
