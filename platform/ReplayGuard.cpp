@@ -34,11 +34,37 @@ std::int64_t BusClock::Now() const {
 }
 
 void BusClock::Learn(std::int64_t stamp) {
-  const std::int64_t wanted = stamp - WallClockMs();
+  const std::int64_t wall = WallClockMs();
+  if (stamp <= wall || stamp - wall > kMaxLead)
+    return;
+  const std::int64_t wanted = stamp - wall;
   std::int64_t current = offset_.load(std::memory_order_relaxed);
   while (wanted > current &&
          !offset_.compare_exchange_weak(current, wanted, std::memory_order_relaxed)) {
   }
+}
+
+bool ClockAnswers::ShouldAnswer(std::uint32_t source, std::chrono::steady_clock::time_point now) {
+  if (now - second_ >= std::chrono::seconds(1)) {
+    second_ = now;
+    inSecond_ = 0;
+  }
+  if (inSecond_ >= kPerSecond)
+    return false;
+  if (auto found = answeredAt_.find(source); found != answeredAt_.end()) {
+    if (now - found->second < kPerSource)
+      return false;
+    found->second = now;
+  } else {
+    if (answeredAt_.size() >= kSources)
+      std::erase_if(answeredAt_,
+                    [now](const auto& entry) { return now - entry.second >= kPerSource; });
+    if (answeredAt_.size() >= kSources)
+      return false;
+    answeredAt_.emplace(source, now);
+  }
+  ++inSecond_;
+  return true;
 }
 
 void ReplayGuard::Forget(std::int64_t before) {

@@ -29,6 +29,10 @@ namespace platform {
 // Shared by a process's readers, which learn from stamps, and its writers, which stamp.
 class BusClock {
  public:
+  // A keyed copy whose clock is further ahead than this is not followed (its datagrams
+  // are still taken): a clock set years wrong must not drag the LAN's along.
+  static constexpr std::int64_t kMaxLead = std::int64_t{30} * 24 * 3600 * 1000;
+
   // Milliseconds since 1970 on the bus clock.
   std::int64_t Now() const;
   // A signed stamp heard from another copy: moves the clock forward to it if it is ahead.
@@ -38,6 +42,25 @@ class BusClock {
 
  private:
   std::atomic<std::int64_t> offset_{0};
+};
+
+// Which senders of stale signed datagrams a reader answers with its clock (an empty signed
+// datagram): a copy whose clock lags the LAN's by more than the window learns the LAN's
+// at its first refused request instead of waiting to hear an announcement. Each address
+// at most once every few seconds and a few a second in all, so forged sources cannot turn
+// a reader into a sender of much.
+class ClockAnswers {
+ public:
+  static constexpr std::chrono::seconds kPerSource{5};
+  static constexpr std::size_t kPerSecond = 10;
+  static constexpr std::size_t kSources = 64;
+
+  bool ShouldAnswer(std::uint32_t source, std::chrono::steady_clock::time_point now);
+
+ private:
+  std::unordered_map<std::uint32_t, std::chrono::steady_clock::time_point> answeredAt_;
+  std::chrono::steady_clock::time_point second_{};
+  std::size_t inSecond_ = 0;
 };
 
 class ReplayGuard {

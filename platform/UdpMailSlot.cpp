@@ -150,6 +150,7 @@ std::optional<std::string_view> MailboxOf(std::string_view payload) {
 struct AccessRules {
   BusAccess access;
   std::shared_ptr<BusClock> clock;
+  BusScope scope = BusScope::Loopback;
 };
 
 class UdpMailSlotReader final : public MailSlotReader {
@@ -161,7 +162,7 @@ class UdpMailSlotReader final : public MailSlotReader {
         book_(std::move(book)),
         rules_(std::move(rules)),
         buffer_(kMaxPayload + 1) {
-    if (rules_->access.AllowedHosts)
+    if (rules_->access.AllowedHosts || rules_->access.Signed())
       ownAddresses_ = OwnAddresses();
   }
 
@@ -252,6 +253,9 @@ class UdpMailSlotReader final : public MailSlotReader {
     if (!envelope)
       return Discard();
     rules_->clock->Learn(envelope->sentAt);
+    // An empty signed datagram carries only its writer's clock (below).
+    if (envelope->datagram.empty())
+      return Discard();
     switch (guard_.Check(envelope->computer, envelope->writeId, envelope->sentAt,
                          rules_->clock->Now(), std::chrono::steady_clock::now())) {
       case ReplayGuard::Verdict::Fresh:
@@ -261,9 +265,28 @@ class UdpMailSlotReader final : public MailSlotReader {
       case ReplayGuard::Verdict::Replayed:
         return Refuse(Refusal::Replayed, source, payload);
       case ReplayGuard::Verdict::Stale:
+        AnswerWithClock(source);
         return Refuse(Refusal::Stale, source, payload);
     }
     return Discard();
+  }
+
+  // Tells a copy whose datagram was stale what time the bus keeps (ClockAnswers).
+  void AnswerWithClock(std::uint32_t source) {
+    // This host's copies share its clock; the answer would only come back here.
+    if (std::ranges::find(ownAddresses_, source) != ownAddresses_.end() ||
+        !answers_.ShouldAnswer(source, std::chrono::steady_clock::now()))
+      return;
+    const sockaddr_in target = Ipv4(source, MailSlotPort(mailbox_));
+    // The scope's guard, as for every write: loopback never lets a datagram leave.
+    if (rules_->scope == BusScope::Loopback && !IsLoopback(target))
+      return;
+    const std::string computer = ComputerName();
+    const std::string beacon = WrapSignedMailSlotDatagram(
+        {mailbox_, computer, UnpredictableWriteId(), {}, rules_->clock->Now()}, rules_->access.Key);
+    if (!beacon.empty())
+      ::sendto(socket_.Get(), beacon.data(), beacon.size(), MSG_DONTWAIT,
+               reinterpret_cast<const sockaddr*>(&target), sizeof target);
   }
 
   bool HostAllowed(std::uint32_t source, const std::vector<HostNetwork>& allowed) const {
@@ -294,6 +317,7 @@ class UdpMailSlotReader final : public MailSlotReader {
   std::vector<char> buffer_;
   RecentWrites recent_;
   ReplayGuard guard_;
+  ClockAnswers answers_;
   std::atomic<std::uint64_t> discarded_{0};
   std::array<std::atomic<std::uint64_t>, kRefusalKinds> refusals_{};
   std::function<void(const RefusedDatagram&)> observer_;
@@ -305,7 +329,7 @@ class UdpMailSlots final : public MailSlots {
       : scope_(scope),
         book_(std::make_shared<AddressBook>()),
         rules_(std::make_shared<AccessRules>(
-            AccessRules{std::move(access), std::make_shared<BusClock>()})),
+            AccessRules{std::move(access), std::make_shared<BusClock>(), scope})),
         sender_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
     if (sender_.Valid() && scope_ == BusScope::Lan) {
       const int on = 1;

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <climits>
 #include <thread>
 #include <vector>
 
@@ -175,6 +176,22 @@ TEST(BusClock, FollowsTheClockFurthestAheadAndNeverGoesBack) {
   clock.Learn(start - 600'000);
   EXPECT_GE(clock.Offset(), 599'000);
   EXPECT_GE(clock.Now(), start + 600'000);
+  // A clock set far wrong is not followed, and cannot overflow the bus clock.
+  clock.Learn(INT64_MAX);
+  clock.Learn(start + BusClock::kMaxLead + 3'600'000);
+  EXPECT_LT(clock.Offset(), 700'000);
+}
+
+TEST(ClockAnswers, AnswerEachSourceOnceInAWhileAndFewInAll) {
+  ClockAnswers answers;
+  const auto t0 = std::chrono::steady_clock::now();
+  EXPECT_TRUE(answers.ShouldAnswer(1, t0));
+  EXPECT_FALSE(answers.ShouldAnswer(1, t0 + 1s));
+  EXPECT_TRUE(answers.ShouldAnswer(1, t0 + ClockAnswers::kPerSource + 1s));
+  std::size_t answered = 0;
+  for (std::uint32_t source = 100; source < 1100; ++source)
+    answered += answers.ShouldAnswer(source, t0 + 20s);
+  EXPECT_EQ(answered, ClockAnswers::kPerSecond);
 }
 
 // --- readers with access rules, on loopback --------------------------------------------
@@ -269,6 +286,60 @@ TEST_F(AccessLoopback, AWriteRecordedOffTheWireIsTakenOnce) {
   EXPECT_TRUE(Drain().empty());
   EXPECT_EQ(Refused(Refusal::Replayed), 1u);
   EXPECT_EQ(Refused(Refusal::Stale), 1u);
+  EXPECT_EQ(reader_->Discarded(), 1u);
+}
+
+// A copy whose clock lags by more than the window is refused, and told the bus's time so
+// that its next datagram is taken.
+TEST_F(AccessLoopback, AStaleSenderIsAnsweredWithTheBusClock) {
+  Open({kKey, std::nullopt});
+  const int lagging = ::socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in own{};
+  own.sin_family = AF_INET;
+  own.sin_port = htons(MailSlotPort(mailbox_));
+  own.sin_addr.s_addr = htonl(0x7F000002);
+  ASSERT_EQ(::bind(lagging, reinterpret_cast<sockaddr*>(&own), sizeof own), 0);
+  timeval wait{5, 0};
+  ::setsockopt(lagging, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  sockaddr_in to = own;
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  BusClock clock;
+  const std::int64_t lag = ReplayGuard::kWindow.count() + 60'000;
+  const auto send = [&](std::uint64_t id, std::int64_t stamp) {
+    const std::string payload =
+        WrapSignedMailSlotDatagram({mailbox_, "LATE", id, "O-request", stamp}, kKey);
+    ASSERT_GE(::sendto(lagging, payload.data(), payload.size(), 0, reinterpret_cast<sockaddr*>(&to),
+                       sizeof to),
+              0);
+  };
+  send(1, clock.Now() - lag);
+  EXPECT_TRUE(Drain().empty());
+  EXPECT_EQ(Refused(Refusal::Stale), 1u);
+
+  std::string answer(2048, '\0');
+  const ssize_t size = ::recv(lagging, answer.data(), answer.size(), 0);
+  ASSERT_GT(size, 0);
+  answer.resize(static_cast<std::size_t>(size));
+  ASSERT_EQ(CheckSignedMailSlotDatagram(answer, kKey), SignedEnvelopeCheck::Valid);
+  const auto envelope = UnwrapSignedMailSlotDatagram(answer);
+  ASSERT_TRUE(envelope);
+  EXPECT_TRUE(envelope->datagram.empty());
+  EXPECT_GE(envelope->sentAt, clock.Now() - 5000);
+
+  // Once more within a few seconds: refused again, but not answered again.
+  send(2, clock.Now() - lag);
+  EXPECT_TRUE(Drain().empty());
+  timeval brief{0, 300000};
+  ::setsockopt(lagging, SOL_SOCKET, SO_RCVTIMEO, &brief, sizeof brief);
+  EXPECT_LT(::recv(lagging, answer.data(), answer.size(), 0), 0);
+  ::close(lagging);
+}
+
+TEST_F(AccessLoopback, AnEmptySignedDatagramOnlyMovesTheClock) {
+  Open({kKey, std::nullopt});
+  BusClock clock;
+  SendRaw(WrapSignedMailSlotDatagram({mailbox_, "PC9", 5, "", clock.Now()}, kKey));
+  EXPECT_TRUE(Drain().empty());
   EXPECT_EQ(reader_->Discarded(), 1u);
 }
 
