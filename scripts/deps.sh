@@ -5,8 +5,10 @@ set -euo pipefail
 
 # systemd: its systemd-analyze, systemd-sysusers and systemd-tmpfiles check the service
 # files (a container has none of it running; the tools need no running systemd).
+# ppp: pppd and chat, which the pppd line driver's tests run (chat against a simulated
+# modem, pppd to check the command line); python3 runs the tests' stand-in for pppd.
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          zlib1g-dev qt6-base-dev libssl-dev libmuparser-dev systemd "$@")
+          zlib1g-dev qt6-base-dev libssl-dev libmuparser-dev systemd ppp python3 "$@")
 
 missing=()
 for p in "${packages[@]}"; do

@@ -57,6 +57,15 @@ DWORD MsChapError(std::string_view line) {
   return code;
 }
 
+// pppd prefixes its option errors with the name it was started by ("/usr/sbin/pppd: "):
+// the rest of the line, or empty for a line without that prefix.
+std::string_view Complaint(std::string_view line) {
+  const auto at = line.find("pppd: ");
+  if (at == std::string_view::npos || line.substr(0, at).find(' ') != std::string_view::npos)
+    return {};
+  return line.substr(at + 6);
+}
+
 }  // namespace
 
 std::optional<RASCONNSTATE> PppdProgress::Read(std::string_view line) {
@@ -126,13 +135,13 @@ std::optional<RASCONNSTATE> PppdProgress::Read(std::string_view line) {
     lastProblemLine_ = std::string(line);
   } else if (Contains(line, "requires root privilege") || Contains(line, "must be root")) {
     privilegeRefused_ = true;
-    lastProblemLine_ = std::string(StartsWith(line, "pppd: ") ? line.substr(6) : line);
+    lastProblemLine_ = std::string(Complaint(line).empty() ? line : Complaint(line));
   } else if (StartsWith(line, "Couldn't open the /dev/ppp")) {
     lastProblemLine_ = std::string(line);
-  } else if (StartsWith(line, "pppd: ") && lastProblemLine_.empty()) {
+  } else if (!Complaint(line).empty() && lastProblemLine_.empty()) {
     // The first of pppd's complaints is the one that stopped it; the lines after it
     // are its explanation.
-    lastProblemLine_ = std::string(line.substr(6));
+    lastProblemLine_ = std::string(Complaint(line));
   }
   return reached;
 }

@@ -132,6 +132,10 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{
             "PrivilegedOption", {"pppd: using the noauth option requires root privilege"}, 2, 5},
         FailureCase{"BadOption", {"pppd: unrecognized option 'frobnicate'"}, 2, 625},
+        FailureCase{"PrivilegedOptionByPath",
+                    {"/usr/sbin/pppd: using the linkname option requires root privilege"},
+                    2,
+                    5},
         FailureCase{"StoppedByOthers", AfterLcp({"Terminating on signal 15"}), 5, 631},
         FailureCase{"Killed", AfterLcp({}), pppd_exit::kKilled, 635}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -146,6 +150,12 @@ TEST(PppdProgressTest, NamesWhatTheMachineLacksAndNothingForALineFailure) {
   Feed(privileged, {"pppd: using the noauth option requires root privilege"});
   EXPECT_NE(privileged.SetupProblem(pppd_exit::kOptionError).find("Peer="), std::string::npos);
   EXPECT_NE(PppdProgress().SetupProblem(pppd_exit::kNotRoot).find("dip"), std::string::npos);
+
+  // pppd names itself by the path it was started with.
+  PppdProgress badOption;
+  Feed(badOption, {"/usr/sbin/pppd: unrecognized option 'frobnicate'", "pppd version 2.4.9"});
+  EXPECT_NE(badOption.SetupProblem(pppd_exit::kOptionError).find("(pppd: unrecognized option"),
+            std::string::npos);
 
   PppdProgress busy;
   Feed(busy, Dialed({"Failed (BUSY)"}));
