@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 
@@ -76,9 +77,11 @@ TEST(RunCommandTest, BoundsALineWithoutBreaksAndHandsOverInputAndEnvironment) {
 
 TEST(RunCommandTest, ReturnsWhenTheCommandEndsEvenIfWhatItStartedHoldsTheOutput) {
   // A daemon started by the command keeps the pipe open; the run must not wait for it.
-  const CommandOutcome done = RunShell("sleep 30 & echo $! ; echo started", milliseconds(20'000));
+  const CommandOutcome done = RunShell("sleep 30 & echo $!", milliseconds(20'000));
   ASSERT_TRUE(done.Succeeded());
-  EXPECT_EQ(done.lastLine, "started");
+  const pid_t daemon = std::stoi(done.lastLine);
+  EXPECT_EQ(::kill(daemon, 0), 0) << "a command that ended by itself keeps what it started";
+  ::kill(daemon, SIGKILL);
 }
 
 TEST(RunCommandTest, KillsACommandThatOutlivesItsTimeOrIsStopped) {
