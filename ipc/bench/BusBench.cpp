@@ -194,11 +194,16 @@ BENCHMARK(BM_Burst10000)
 // How long a request from one host waits while another host floods the copy: range(0)
 // flood datagrams (0: none, the baseline of the same run) are sent from 127.0.0.2 as fast
 // as one thread can, and once a tenth of them is out a connect request comes from
-// 127.0.0.3. Timed from the request's sending to its handler on the main thread.
+// 127.0.0.3. Timed from the request's sending to its handler on the main thread. With
+// range(1) 1 the copy and the requester share a secret and the flood, unsigned, is
+// refused before the inbox.
 void BM_RequestDuringFlood(benchmark::State& state) {
   const int flood = static_cast<int>(state.range(0));
+  const bool keyed = state.range(1) != 0;
+  const std::string key = keyed ? platform::DeriveBusKey("bench secret") : std::string();
   const std::string mailbox = FreeMailBox();
-  ipc::TMailSlotNotify notifier(Loopback());
+  ipc::TMailSlotNotify notifier(
+      platform::CreateUdpMailSlots(platform::BusScope::Loopback, {key, std::nullopt}));
   notifier.SetMailBox(mailbox);
   struct Watch {
     bool seen = false;
@@ -209,6 +214,7 @@ void BM_RequestDuringFlood(benchmark::State& state) {
   notifier.AddHandler(ipc::TNotifyPacketEvent::Of<&Watch::Handle>(watch));
   ipc::testing::LoopbackHost flooder(2, "FLOOD");
   ipc::testing::LoopbackHost requester(3, "REAL");
+  requester.SetKey(key);
   if (!flooder.Bound() || !requester.Bound()) {
     state.SkipWithError("cannot bind 127.0.0.2 and 127.0.0.3");
     return;
@@ -238,10 +244,15 @@ void BM_RequestDuringFlood(benchmark::State& state) {
   state.counters["median_ms"] = millis[millis.size() / 2];
   state.counters["max_ms"] = millis.back();
   state.counters["dropped"] = static_cast<double>(notifier.DroppedDatagrams());
+  const platform::RefusalCounts refused = notifier.Refusals();
+  state.counters["refused"] =
+      static_cast<double>(refused[static_cast<std::size_t>(platform::Refusal::Untagged)]);
 }
 BENCHMARK(BM_RequestDuringFlood)
-    ->Arg(0)
-    ->Arg(50000)
+    ->Args({0, 0})
+    ->Args({50000, 0})
+    ->Args({0, 1})
+    ->Args({50000, 1})
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -114,6 +114,8 @@ class LoopbackHost {
   }
   ~LoopbackHost() { ::close(socket_); }
   bool Bound() const { return bound_; }
+  // Signs what it sends from now on, stamped with the wall clock, as a keyed copy would.
+  void SetKey(std::string key) { key_ = std::move(key); }
 
   void Send(const std::string& mailbox, int32_t code, const std::string& text) {
     TNotifyPacket packet;
@@ -121,8 +123,14 @@ class LoopbackHost {
     packet.Receiver = "*";
     packet.Dispatcher = computer_;
     packet.MSG = text;
-    const std::string payload =
-        platform::WrapMailSlotDatagram({mailbox, computer_, ++writeId_, packet.SaveToText()});
+    const std::string datagram = packet.SaveToText();
+    const platform::MailSlotEnvelope envelope{
+        mailbox, computer_, ++writeId_, datagram,
+        std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::system_clock::now().time_since_epoch())
+            .count()};
+    const std::string payload = key_.empty() ? platform::WrapMailSlotDatagram(envelope)
+                                             : platform::WrapSignedMailSlotDatagram(envelope, key_);
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_port = htons(platform::MailSlotPort(mailbox));
@@ -136,6 +144,7 @@ class LoopbackHost {
   std::string computer_;
   std::uint64_t writeId_ = 0;
   bool bound_ = false;
+  std::string key_;
 };
 
 }  // namespace ipc::testing
