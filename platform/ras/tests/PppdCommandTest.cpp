@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <array>
+#include <sstream>
 #include <string>
 
 #include "platform/ras/ChatScript.h"
+#include "platform/ras/tests/ReadmeExamples.h"
 
 namespace platform::ras {
 namespace {
@@ -122,6 +124,22 @@ TEST(PppdCommandTest, RefusesEntriesThatCannotBeDialedSafely) {
   std::string problem;
   EXPECT_FALSE(PppdSettings::Parse(Entry({{"Device", "/dev/ttyS0"}, {"Options", manyWords}}),
                                    settings, problem));
+}
+
+TEST(PppdCommandTest, TheReadmesExamplesParse) {
+  const auto examples = testing::ReadmeIniBlocks("Driver=pppd");
+  ASSERT_EQ(examples.size(), 2u);
+  for (const auto& example : examples) {
+    PhoneBookEntry entry{"Example", {}};
+    std::istringstream lines(example);
+    for (std::string line; std::getline(lines, line);) {
+      if (const auto equals = line.find('='); equals != std::string::npos)
+        entry.values.emplace_back(line.substr(0, equals), line.substr(equals + 1));
+    }
+    PppdSettings settings;
+    std::string problem;
+    EXPECT_TRUE(PppdSettings::Parse(entry, settings, problem)) << example << problem;
+  }
 }
 
 TEST(ChatScriptTest, AcceptsHayesDialStringsOnly) {

@@ -14,6 +14,7 @@
 #include "platform/ras/PppdOutput.h"
 #include "platform/ras/tests/HayesModem.h"
 #include "platform/ras/tests/RasTestSupport.h"
+#include "platform/ras/tests/ReadmeExamples.h"
 
 extern char** environ;
 
@@ -39,11 +40,11 @@ class RealPppdTest : public testing::LineFixture {
     LineFixture::SetUp();
   }
 
-  // The entry of the README's USB modem example, on the simulated modem.
+  // The README's USB modem, on the simulated modem.
   std::string ModemEntry() const {
-    return "[Modem]\nDriver=pppd\nDevice=" + modem_.path() +
-           "\nSpeed=115200\nPhoneNumber=555-0101\nInitString=ATZ\n"
-           "Options=defaultroute replacedefaultroute usepeerdns\n";
+    const auto examples = testing::ReadmeIniBlocks("Device=/dev/ttyUSB0");
+    EXPECT_EQ(examples.size(), 1u);
+    return examples.empty() ? "" : testing::WithValue(examples[0], "Device", modem_.path());
   }
 
   testing::HayesModem modem_;
@@ -57,7 +58,7 @@ TEST_F(RealPppdTest, AcceptsTheDriversCommandLineAndStopsForTheMissingKernelSupp
   std::string problem;
   ASSERT_TRUE(PppdSettings::Parse(book.entries.at(0), settings, problem)) << problem;
   const std::string script = (dir_ / "dial.chat").string();
-  const auto args = PppdArguments(settings, {"Modem", "555-0101", "alice", true, script});
+  const auto args = PppdArguments(settings, {"Dial-up", "555-0101", "alice", true, script});
 
   std::vector<char*> argv;
   for (const auto& a : args)
@@ -92,7 +93,7 @@ TEST_F(RealPppdTest, AcceptsTheDriversCommandLineAndStopsForTheMissingKernelSupp
 
 TEST_F(RealPppdTest, ADialSaysTheKernelLacksPpp) {
   WritePhoneBook(ModemEntry());
-  const RASDIALPARAMSA params = Params("Modem", "alice", "secret");
+  const RASDIALPARAMSA params = Params("Dial-up", "alice", "secret");
   HRASCONN handle = 0;
   ::testing::internal::CaptureStderr();
   ASSERT_EQ(RasDialA(nullptr, nullptr, &params, 0, &NotifierLog::Notifier, &handle), ERROR_SUCCESS);
