@@ -5,14 +5,22 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <ostream>
+#include <string>
 
 #include "cli/Arguments.h"
 #include "ipc/MailSlotNotify.h"
+#include "platform/BusAccess.h"
 
 namespace cli {
 
 inline constexpr const char* kSecretFileOption = "secret-file";
+
+// The access rules for a secret file named by the option (or, when it is empty, by
+// NIMBREL_BUS_SECRET_FILE): no rules when neither names one; nullopt, with the reason on
+// err, when the file cannot be used, so that nothing goes out unsigned by mistake.
+std::optional<platform::BusAccess> BusAccessFromSecretFile(std::string file, std::ostream& err);
 
 // nullptr, with the reason on err, when a secret file is named but cannot be used: an
 // unsigned request would only be refused by the server.

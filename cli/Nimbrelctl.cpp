@@ -4,7 +4,9 @@
 #include <array>
 #include <string_view>
 
+#include "cli/BusNotifier.h"
 #include "ipc/BusCommands.h"
+#include "ipc/MailSlotNotify.h"
 
 namespace cli {
 
@@ -23,19 +25,48 @@ constexpr std::array kCommands{
     Command{"line", RunLineCommand,
             "line list|dial ENTRY [USER] [--password-stdin|--password-file FILE]|hangup ENTRY "
             "[--phonebook FILE]"},
-    Command{"connect", RunConnectCommand, "connect [--timeout SECONDS] [--mailbox NAME]"},
-    Command{"disconnect", RunDisconnectCommand, "disconnect [--timeout SECONDS] [--mailbox NAME]"},
-    Command{"status", RunStatusCommand, "status [--json] [--timeout SECONDS] [--mailbox NAME]"},
+    Command{"connect", RunConnectCommand,
+            "connect [--timeout SECONDS] [--mailbox NAME] [--secret-file FILE]"},
+    Command{"disconnect", RunDisconnectCommand,
+            "disconnect [--timeout SECONDS] [--mailbox NAME] [--secret-file FILE]"},
+    Command{"status", RunStatusCommand,
+            "status [--json] [--timeout SECONDS] [--mailbox NAME] [--secret-file FILE]"},
     Command{"password", RunPasswordCommand, "password encipher|decipher TEXT"},
     Command{"packet", RunPacketCommand, "packet encode [OPTIONS] | packet decode HEX"},
-    Command{"send", ipc::RunSendCommand, "send CODE [TEXT] [--to NAME] [--mailbox NAME]"},
+    Command{"send", ipc::RunSendCommand,
+            "send CODE [TEXT] [--to NAME] [--mailbox NAME] [--secret-file FILE]"},
     Command{"listen", ipc::RunListenCommand,
-            "listen [--count N] [--timeout SECONDS] [--mailbox NAME]"},
+            "listen [--count N] [--timeout SECONDS] [--mailbox NAME] [--secret-file FILE]"},
     Command{"eval", RunEvalCommand, "eval EXPRESSION..."},
 };
 
 // Options that may stand before the command word; they belong to the command.
-constexpr std::array<std::string_view, 2> kLeadingValueOptions{"--phonebook", "--mailbox"};
+constexpr std::array<std::string_view, 3> kLeadingValueOptions{"--phonebook", "--mailbox",
+                                                               "--secret-file"};
+
+// send and listen make the process's default notifier and know no secret of their own:
+// takes "--secret-file FILE" out of their arguments and gives that notifier the secret
+// (or the one NIMBREL_BUS_SECRET_FILE names). False, with the reason on err, when the
+// file cannot be used.
+bool UseSecretOfArguments(std::vector<std::string>& args, std::ostream& err) {
+  std::string file;
+  for (auto it = args.begin(); it != args.end();) {
+    if (*it == "--secret-file" && it + 1 != args.end()) {
+      file = *(it + 1);
+      it = args.erase(it, it + 2);
+    } else if (it->rfind("--secret-file=", 0) == 0) {
+      file = it->substr(std::string_view("--secret-file=").size());
+      it = args.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  auto access = BusAccessFromSecretFile(file, err);
+  if (!access)
+    return false;
+  ipc::SetDefaultBusAccess(std::move(*access));
+  return true;
+}
 
 void PrintUsage(std::ostream& stream) {
   stream << "usage: nimbrelctl COMMAND [ARGUMENTS]   (nimbrelctl COMMAND --help for more)\n";
@@ -88,6 +119,8 @@ int RunNimbrelctl(const std::vector<std::string>& args, std::ostream& out, std::
   }
   std::vector<std::string> rest(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
   rest.insert(rest.end(), leading.begin(), leading.end());
+  if ((command->name == "send" || command->name == "listen") && !UseSecretOfArguments(rest, err))
+    return kExitFailed;
   return command->run(rest, out, err);
 }
 
