@@ -105,7 +105,10 @@ int RunHeadless(const TProgramOptions& options, std::ostream& log) {
   ipc::StartUnits();
   // The texts it prints are the window's, in the language the window would choose.
   try {
-    ui::UseLanguageFiles(ui::SystemDefaultLangId());
+    // A damaged language file is still used as far as it reads; its user hears where.
+    ui::UseLanguageFiles(ui::SystemDefaultLangId(), [&log](const std::string& warning) {
+      log << "nimbrel: " << warning << std::endl;
+    });
   } catch (const std::exception& error) {
     log << "nimbrel: " << error.what() << "; texts stay untranslated" << std::endl;
   }
