@@ -90,6 +90,12 @@ TBusAccessSettings LoadBusAccess(const std::string& settingsFile) {
   const auto secretFile = profile.Value(kBusSection, "SecretFile");
   std::optional<std::string> secret;
   if (secretText && !secretText->empty()) {
+    // Enciphering hides the secret from a glance, not from anyone who can read the file.
+    struct stat info {};
+    if (::stat(settingsFile.c_str(), &info) == 0 && (info.st_mode & 007) != 0)
+      loaded.Notices.push_back(settingsFile +
+                               " [Bus] Secret: every user of this machine may read the file; "
+                               "make it readable by its owner (and group) only");
     try {
       secret = cipher::CipherPassword(*secretText, true);
       if (secret->empty())

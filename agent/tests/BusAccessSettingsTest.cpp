@@ -99,6 +99,15 @@ INSTANTIATE_TEST_SUITE_P(
                       UnusableCase{"BadHost", "AllowedHosts=10.0.0.0/8, server.lan\n", nullptr,
                                    fs::perms::none, "\"server.lan\""}));
 
+TEST_F(BusAccessSettingsTest, ASecretInAFileEveryoneMayReadIsUsedWithAWarning) {
+  const std::string settings = Settings("Secret=" + cipher::CipherPassword("lan secret", false));
+  fs::permissions(settings, fs::perms::others_read, fs::perm_options::add);
+  const TBusAccessSettings loaded = LoadBusAccess(settings);
+  ASSERT_EQ(loaded.Notices.size(), 1u);
+  EXPECT_NE(loaded.Notices[0].find("every user"), std::string::npos) << loaded.Notices[0];
+  EXPECT_EQ(loaded.Access.Key, platform::DeriveBusKey("lan secret"));
+}
+
 TEST_F(BusAccessSettingsTest, ASecretFileIsBoundedAndMustBeARegularFile) {
   std::string error;
   const std::string large =

@@ -148,6 +148,7 @@ TEST_F(AccessControl, OnlyCopiesWithTheSecretUseTheLineAndRecordedRequestsCannot
 
   IntruderAsksForTheLine();
   std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(Heard("pc2", ipc::NM_STATUS), 0);  // not even the first step of a dial
   EXPECT_EQ(Heard("pc2", ipc::NM_CONNECTED), 0);
   EXPECT_TRUE(ServerLog().empty());
   std::string refusals = ServerRefusals();
@@ -177,6 +178,7 @@ TEST_F(AccessControl, OnlyCopiesWithTheSecretUseTheLineAndRecordedRequestsCannot
   ASSERT_EQ(status, 0) << output;
   ASSERT_TRUE(WaitForLog("pc2", "notify\t4137\tserver"));
   EXPECT_EQ(Heard("pc2", ipc::NM_CONNECTED), 1);
+  const int statusTexts = Heard("pc2", ipc::NM_STATUS);
 
   // Everything the intruder heard, the client's connect among it, sent again with the
   // line down: nothing dials. (A second sight within a second of the first is taken for
@@ -196,6 +198,7 @@ TEST_F(AccessControl, OnlyCopiesWithTheSecretUseTheLineAndRecordedRequestsCannot
   ASSERT_EQ(WaitForExit(replay), 0) << ReadFileText(replayOut);
   std::this_thread::sleep_for(1s);
   EXPECT_EQ(Heard("pc2", ipc::NM_CONNECTED), 1);
+  EXPECT_EQ(Heard("pc2", ipc::NM_STATUS), statusTexts);
   refusals = ServerRefusals();
   EXPECT_GE(Count(refusals, "replayed") + Count(refusals, "stale"), 1) << refusals;
 
