@@ -38,7 +38,6 @@ class TExpTranslator::TNestingGuard {
 };
 
 TExpTranslator::TExpTranslator() {
-  FVariables = GlobalVars();
   FOpClasses = {&TExp_Power::StaticClass(),
                 &TExp_Mul::StaticClass(),
                 &TExp_Div::StaticClass(),
@@ -504,15 +503,6 @@ TExpTranslator* ExpTranslator() {
 
 TExpressionPtr CompileExp(std::string_view text) {
   return g_Translator ? g_Translator->Translate(text) : nullptr;
-}
-
-TVarList* CurrentVarList() {
-  return g_Translator ? g_Translator->Variables() : nullptr;
-}
-
-void SetCurrentVarList(TVarList* list) {
-  if (g_Translator)
-    g_Translator->SetVariables(list);
 }
 
 void StartTranslator() {

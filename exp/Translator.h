@@ -81,8 +81,6 @@ class TExpTranslator {
   int ErrorCode() const { return FErrorCode; }
   int Position() const { return FPosition; }
   const std::string& Text() const { return FText; }
-  TVarList* Variables() const { return FVariables; }
-  void SetVariables(TVarList* variables) { FVariables = variables; }
   TFunctionList& Functions() { return FFunctions; }
   TExpressionClass OpClass(TExpOperator op) const { return FOpClasses[op]; }
 
@@ -109,7 +107,6 @@ class TExpTranslator {
   std::uint8_t FErrorCode = 0;
   std::string FText;
   int FPosition = 1;
-  TVarList* FVariables = nullptr;
   TFunctionList FFunctions;
   std::array<TExpressionClass, kOperatorCount> FOpClasses{};
   std::array<bool, 256> FIdentStart{};
@@ -125,10 +122,8 @@ class TExpTranslator {
 // The program's translator and its unit functions.
 TExpTranslator* ExpTranslator();
 TExpressionPtr CompileExp(std::string_view text);
-TVarList* CurrentVarList();
-void SetCurrentVarList(TVarList* list);
 
-// Creates the translator (after GlobalVars) and frees it.
+// Creates the translator and frees it.
 void StartTranslator();
 void EndTranslator();
 

@@ -6,7 +6,6 @@
 #include "base/AsciiCase.h"
 #include "base/Exceptions.h"
 #include "exp/StringTable.h"
-#include "exp/Translator.h"
 
 namespace expr {
 
@@ -19,6 +18,7 @@ namespace {
 
 // All of this is main-thread state, like the lists themselves.
 std::unique_ptr<TVarList> g_GlobalVars;
+TVarList* g_CurrentVarList = nullptr;
 std::uint64_t g_NextSerial = 1;
 std::unordered_set<const TVarList*> g_LiveLists;
 
@@ -69,6 +69,14 @@ TVarList* GlobalVars() {
   return g_GlobalVars.get();
 }
 
+TVarList* CurrentVarList() {
+  return g_CurrentVarList;
+}
+
+void SetCurrentVarList(TVarList* list) {
+  g_CurrentVarList = list;
+}
+
 // ---------------------------------------------------------------- TVarList
 
 TVarList::TVarList() : FSerial(g_NextSerial++) {
@@ -76,8 +84,8 @@ TVarList::TVarList() : FSerial(g_NextSerial++) {
 }
 
 TVarList::~TVarList() {
-  if (ExpTranslator() && ExpTranslator()->Variables() == this)
-    ExpTranslator()->SetVariables(FParent);
+  if (g_CurrentVarList == this)
+    g_CurrentVarList = FParent;
   // Only the list's own children are visited: a stream may hold a great many lists, and
   // freeing each must not cost a walk over all the others.
   for (TVarList* child : FChildren)
@@ -445,10 +453,12 @@ void StartVariables() {
     constant->SetAsBoolean(value);
     g_GlobalVars->SetVar(BoolStrs[value], std::move(constant));
   }
+  g_CurrentVarList = g_GlobalVars.get();
 }
 
 void EndVariables() {
   g_GlobalVars.reset();
+  g_CurrentVarList = nullptr;
 }
 
 }  // namespace expr

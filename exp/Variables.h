@@ -64,6 +64,10 @@ class TVarList : public base::TStoredStrList {
 
 // The root list, created at start-up; nothing before or after.
 TVarList* GlobalVars();
+// The list that translated variable references, and those read from a stream, bind to:
+// GlobalVars from start-up on. When it is freed its parent takes its place.
+TVarList* CurrentVarList();
+void SetCurrentVarList(TVarList* list);
 
 // Reads a variable: a bare name or "Var(name)". An undefined variable reads as its name.
 class TExp_VarRef : public TFunction {
@@ -147,7 +151,8 @@ class TExp_VarAssign : public TExp_VarDef {
   void Calc() override;
 };
 
-// Creates GlobalVars with "Yes" and "No"; ends with EndVariables.
+// Creates GlobalVars with "Yes" and "No" and makes it the current list; ends with
+// EndVariables.
 void StartVariables();
 void EndVariables();
 
