@@ -242,14 +242,18 @@ template <bool kValue, int kInline>
   Compute<false, kInlineLevels>(step, stamp);
 }
 
+TArithmeticOperator::TArithmeticOperator() = default;
+TArithmeticOperator::~TArithmeticOperator() = default;
+
 template <class Operator>
 void TArithmeticRegion::Evaluate(Operator& root, std::int32_t stamp) {
   if (!root.BeginEvaluate(stamp))
     return;
-  if (!root.FRegion)
-    root.FRegion = std::make_unique<TArithmeticRegion>();
-  if (root.FRegion->Ready(root)) {
-    root.FRegion->Run(stamp);
+  std::unique_ptr<TArithmeticRegion>& region = static_cast<TArithmeticOperator&>(root).FRegion;
+  if (!region)
+    region = std::make_unique<TArithmeticRegion>();
+  if (region->Ready(root)) {
+    region->Run(stamp);
     return;
   }
   root.EvaluateSlotArgs(stamp);

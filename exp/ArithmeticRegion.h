@@ -22,7 +22,8 @@ class TExp_Power;
 
 class TArithmeticRegion {
  public:
-  // The Evaluate of the operators + - * / ^ (final classes, so Calc is called directly).
+  // The Evaluate of the operators + - * / ^ (final classes, so Calc is called directly);
+  // the region is the one their TArithmeticOperator base keeps.
   template <class Operator>
   static void Evaluate(Operator& root, std::int32_t stamp);
 

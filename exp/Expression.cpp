@@ -11,7 +11,6 @@
 #include "base/FormatSettings.h"
 #include "base/Numbers.h"
 #include "base/TextToFloat.h"
-#include "exp/ArithmeticRegion.h"
 #include "exp/EvalLimits.h"
 
 namespace expr {

@@ -226,8 +226,6 @@ class TExpression : public base::TBaseObject {
   // Whether the node's class is TExpression itself, found on first use.
   enum : std::uint8_t { kClassUnknown, kClassPlain, kClassDerived };
   mutable std::uint8_t FClassKind = kClassUnknown;
-  // Built by an operator node on its first evaluation.
-  std::unique_ptr<TArithmeticRegion> FRegion;
 
   static inline std::atomic<std::uint64_t> FShapeGeneration{1};
 };

@@ -2,13 +2,31 @@
 // one of these: the left operand is argument 0, the right one argument 1.
 #pragma once
 
+#include <memory>
+
 #include "exp/Expression.h"
 #include "exp/RealArithmetic.h"
 
 namespace expr {
 
+class TArithmeticRegion;
+
+// The operators + - * / ^ evaluate through the region of their tree (ArithmeticRegion.h),
+// built on first evaluation; only they have one. The object model does not see this base:
+// it adds nothing persistent, so their class information names their parents as before.
+class TArithmeticOperator : public TExpression {
+ public:
+  // Out of line, where the region's type is complete.
+  TArithmeticOperator();
+  ~TArithmeticOperator() override;
+
+ private:
+  friend class TArithmeticRegion;
+  std::unique_ptr<TArithmeticRegion> FRegion;
+};
+
 // "+": numbers add, texts join, a date-time moves by a number of days.
-class TExp_Add final : public TExpression {
+class TExp_Add final : public TArithmeticOperator {
   EXP_CLASS(TExp_Add)
  public:
   void Evaluate(std::int32_t stamp) override;
@@ -18,7 +36,7 @@ class TExp_Add final : public TExpression {
 
 // Arithmetic on numeric operands; the result takes the right operand's type when the
 // left one is an integer of a different type, otherwise the left one's.
-class TExp_MathCalc : public TExpression {
+class TExp_MathCalc : public TArithmeticOperator {
   EXP_CLASS(TExp_MathCalc)
  public:
   bool AddArg(int index, TExpressionPtr& arg) override;
