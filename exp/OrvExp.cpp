@@ -31,8 +31,8 @@ void RegisterPersistentClasses() {
              &TN1Function::StaticClass(),  &TMathFunction::StaticClass(),
              &TStrFunction::StaticClass(), &TExp_MathCalc::StaticClass(),
              &TExp_Boolean::StaticClass(), &TVarList::StaticClass()};
-  for (int op = 0; op < kOperatorCount; ++op)
-    classes.push_back(ExpTranslator()->OpClass(static_cast<TExpOperator>(op)));
+  for (const TOperatorRow& row : kOperators)
+    classes.push_back(OperatorClass(row.Code));
   const TFunctionList& functions = ExpTranslator()->Functions();
   for (int i = 0; i < functions.Count(); ++i)
     classes.push_back(functions.FunctionClass(i));

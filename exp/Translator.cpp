@@ -16,10 +16,6 @@ namespace {
 
 std::unique_ptr<TExpTranslator> g_Translator;
 
-// Binding level of each operator code; lower binds tighter.
-constexpr std::array<std::uint8_t, kOperatorCount> kLevels = {0, 1, 1, 2, 2, 3, 3, 3, 3,
-                                                              3, 3, 3, 4, 5, 6, 7, 8};
-
 }  // namespace
 
 // Counts the nesting of ParseRange and refuses a level beyond the limit.
@@ -38,23 +34,6 @@ class TExpTranslator::TNestingGuard {
 };
 
 TExpTranslator::TExpTranslator() {
-  FOpClasses = {&TExp_Power::StaticClass(),
-                &TExp_Mul::StaticClass(),
-                &TExp_Div::StaticClass(),
-                &TExp_Add::StaticClass(),
-                &TExp_Sub::StaticClass(),
-                &TExp_Equ::StaticClass(),
-                &TExp_NotEqu::StaticClass(),
-                &TExp_Great::StaticClass(),
-                &TExp_GorE::StaticClass(),
-                &TExp_Less::StaticClass(),
-                &TExp_LorE::StaticClass(),
-                &TExp_In::StaticClass(),
-                &TExp_And::StaticClass(),
-                &TExp_Or::StaticClass(),
-                nullptr,
-                &TExp_VarAssign::StaticClass(),
-                nullptr};
   SetCharSets();
 }
 
@@ -295,10 +274,11 @@ TExpOperator TExpTranslator::ScanOperator(int last) {
   if (!range.In(FPosition))
     return eoEnd;
   unsigned char c = range.At(FPosition);
-  unsigned char next = range.At(FPosition + 1);
-  auto take = [&](int length, TExpOperator op) {
-    FPosition += length;
-    return op;
+  auto spelt = [&](std::string_view symbol) {
+    for (std::size_t i = 0; i < symbol.size(); ++i)
+      if (range.At(FPosition + static_cast<int>(i)) != static_cast<unsigned char>(symbol[i]))
+        return false;
+    return true;
   };
   auto word = [&](std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i)
@@ -306,46 +286,23 @@ TExpOperator TExpTranslator::ScanOperator(int last) {
         return false;
     return !IsIdentChar(range.At(FPosition + static_cast<int>(text.size())));
   };
-  switch (c) {
-    case '^':
-      return take(1, eoPower);
-    case '*':
-      return take(1, eoMul);
-    case '/':
-      return take(1, eoDiv);
-    case '+':
-      return take(1, eoAdd);
-    case '-':
-      return take(1, eoSub);
-    case '=':
-      return take(1, eoEqu);
-    case '$':
-      return take(1, eoIn);
-    case '&':
-      return take(1, eoAnd);
-    case '|':
-      return take(1, eoOr);
-    case '<':
-      if (next == '=')
-        return take(2, eoLorE);
-      if (next == '>')
-        return take(2, eoNotEqu);
-      return take(1, eoLess);
-    case '>':
-      if (next == '=')
-        return take(2, eoGorE);
-      return take(1, eoGreat);
-    case ':':
-      if (next == '=')
-        return take(2, eoAssign);
-      return take(1, eoFormat);
-    default:
-      break;
+  // The longest spelling the text starts with, so "<=" is not read as "<".
+  const TOperatorRow* found = nullptr;
+  std::size_t length = 0;
+  for (const TOperatorRow& row : kOperators) {
+    if (row.Symbol.size() > length && row.Symbol[0] == c && spelt(row.Symbol)) {
+      found = &row;
+      length = row.Symbol.size();
+    }
+    if (row.Word.size() > length && (c & ~0x20) == row.Word[0] && word(row.Word)) {
+      found = &row;
+      length = row.Word.size();
+    }
   }
-  if ((c == 'A' || c == 'a') && word("AND"))
-    return take(3, eoAnd);
-  if ((c == 'O' || c == 'o') && word("OR"))
-    return take(2, eoOr);
+  if (found) {
+    FPosition += static_cast<int>(length);
+    return found->Code;
+  }
   SetError(eeBadOperator);
   return eoEnd;
 }
@@ -367,8 +324,8 @@ TExpressionPtr TExpTranslator::Reduce(std::vector<TExpNode>& list) {
   pending.reserve(list.size());
   for (TExpNode& node : list) {
     pending.push_back(std::move(node));
-    while (pending.size() >= 2 &&
-           kLevels[pending[pending.size() - 2].Op] <= kLevels[pending.back().Op]) {
+    while (pending.size() >= 2 && OperatorRow(pending[pending.size() - 2].Op).Level <=
+                                      OperatorRow(pending.back().Op).Level) {
       TExpNode right = std::move(pending.back());
       pending.pop_back();
       if (!Join(pending.back(), right))
@@ -392,7 +349,8 @@ bool TExpTranslator::Join(TExpNode& left, TExpNode& right) {
     left.Exp->SetFormatExp(std::move(right.Exp));
     return true;
   }
-  TExpressionPtr node = FOpClasses[op] ? CreateExpression(*FOpClasses[op]) : nullptr;
+  TExpressionClass nodeClass = OperatorClass(op);
+  TExpressionPtr node = nodeClass ? CreateExpression(*nodeClass) : nullptr;
   if (!node || !node->AddArg(0, left.Exp) || !node->AddArg(1, right.Exp) || !node->CheckType()) {
     SetError(eeTypeMismatch);
     return false;

@@ -10,31 +10,10 @@
 #include <vector>
 
 #include "exp/FunctionList.h"
+#include "exp/OperatorTable.h"
 #include "exp/Variables.h"
 
 namespace expr {
-
-// Operator codes in the order of the operator table.
-enum TExpOperator : std::uint8_t {
-  eoPower,
-  eoMul,
-  eoDiv,
-  eoAdd,
-  eoSub,
-  eoEqu,
-  eoNotEqu,
-  eoGreat,
-  eoGorE,
-  eoLess,
-  eoLorE,
-  eoIn,
-  eoAnd,
-  eoOr,
-  eoFormat,
-  eoAssign,
-  eoEnd,
-};
-constexpr int kOperatorCount = 17;
 
 // Error codes; 1 to 11 as the message table has them, 12 for a text beyond the limits of
 // nesting and size that keep translation and evaluation within the stack.
@@ -82,7 +61,7 @@ class TExpTranslator {
   int Position() const { return FPosition; }
   const std::string& Text() const { return FText; }
   TFunctionList& Functions() { return FFunctions; }
-  TExpressionClass OpClass(TExpOperator op) const { return FOpClasses[op]; }
+  TExpressionClass OpClass(TExpOperator op) const { return OperatorClass(op); }
 
   // Limits that keep recursion far from the end of the stack.
   static constexpr int kMaxNesting = 200;
@@ -108,7 +87,6 @@ class TExpTranslator {
   std::string FText;
   int FPosition = 1;
   TFunctionList FFunctions;
-  std::array<TExpressionClass, kOperatorCount> FOpClasses{};
   std::array<bool, 256> FIdentStart{};
   std::array<bool, 256> FIdentChars{};
   // Nesting level of the current ParseRange, and the level at which an operator scan set

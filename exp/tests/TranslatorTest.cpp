@@ -78,6 +78,43 @@ TEST_F(EngineTest, UndefinedNameIsVariableReadingItsName) {
   EXPECT_EQ(node->AsString(), "x");
 }
 
+struct SpellingCase {
+  std::string text;
+  std::string nodeClass;
+};
+
+class OperatorSpellingTest : public EngineTest,
+                             public ::testing::WithParamInterface<SpellingCase> {};
+
+// Every way of writing each operator, without blanks, so that a two-character operator
+// must not be read as its first character.
+TEST_P(OperatorSpellingTest, MakesItsNode) {
+  const SpellingCase& c = GetParam();
+  TExpressionPtr node = CompileExp(c.text);
+  ASSERT_TRUE(node) << ExpTranslator()->ErrorText();
+  EXPECT_EQ(node->ClassName(), c.nodeClass);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OperatorSpellingTest,
+    ::testing::Values(SpellingCase{"a^b", "TExp_Power"}, SpellingCase{"a*b", "TExp_Mul"},
+                      SpellingCase{"a/b", "TExp_Div"}, SpellingCase{"a+b", "TExp_Add"},
+                      SpellingCase{"a-b", "TExp_Sub"}, SpellingCase{"a=b", "TExp_Equ"},
+                      SpellingCase{"a<>b", "TExp_NotEqu"}, SpellingCase{"a>b", "TExp_Great"},
+                      SpellingCase{"a>=b", "TExp_GorE"}, SpellingCase{"a<b", "TExp_Less"},
+                      SpellingCase{"a<=b", "TExp_LorE"}, SpellingCase{"a$b", "TExp_In"},
+                      SpellingCase{"a&b", "TExp_And"}, SpellingCase{"a aNd b", "TExp_And"},
+                      SpellingCase{"a|b", "TExp_Or"}, SpellingCase{"a Or b", "TExp_Or"},
+                      SpellingCase{"a:=b", "TExp_VarAssign"}));
+
+TEST_F(EngineTest, ColonAloneGivesTheLeftOperandItsFormat) {
+  TExpressionPtr node = CompileExp("a:'%5s'");
+  ASSERT_TRUE(node) << ExpTranslator()->ErrorText();
+  EXPECT_EQ(node->ClassName(), "TExp_VarRef");
+  ASSERT_TRUE(node->FormatExp());
+  EXPECT_EQ(node->FormatExp()->AsString(), "%5s");
+}
+
 struct ErrorCase {
   std::string text;
   int code;
