@@ -74,6 +74,7 @@ int RunWindow(const agent::TProgramOptions& options, char* programName,
         form.ShowForeground();
         return true;
       });
+      control.SetBusRefusals([&bus] { return bus.Refusals(); });
       std::string message;
       if (control.Listen(socket,
                          options.ControlGroup ? agent::TControlServer::Access::OwnerAndGroup

@@ -102,7 +102,8 @@ int RunSendCommand(const std::vector<std::string>& args, std::ostream&, std::ost
     error = "CODE must be a 32-bit whole number: " + options.positional[0];
   if (!error.empty()) {
     err << "nimbrelctl send: " << error
-        << "\nusage: nimbrelctl send CODE [TEXT] [--to NAME] [--mailbox NAME]\n";
+        << "\nusage: nimbrelctl send CODE [TEXT] [--to NAME] [--mailbox NAME] [--secret-file "
+           "FILE]\n";
     return 2;
   }
   const std::string text = options.positional.size() == 2 ? options.positional[1] : "";
@@ -118,7 +119,8 @@ int RunListenCommand(const std::vector<std::string>& args, std::ostream& out, st
     error = "unexpected argument " + options.positional[0];
   if (!error.empty()) {
     err << "nimbrelctl listen: " << error
-        << "\nusage: nimbrelctl listen [--count N] [--timeout SECONDS] [--mailbox NAME]\n";
+        << "\nusage: nimbrelctl listen [--count N] [--timeout SECONDS] [--mailbox NAME] "
+           "[--secret-file FILE]\n";
     return 2;
   }
   auto notifier = MakeNotifier(options);
