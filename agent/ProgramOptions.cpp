@@ -170,8 +170,12 @@ Signals:
 )";
 }
 
+std::string BuildVersion() {
+  return NIMBREL_VERSION;
+}
+
 std::string ProgramVersion() {
-  return std::string("nimbrel ") + NIMBREL_VERSION;
+  return "nimbrel " + BuildVersion();
 }
 
 }  // namespace agent

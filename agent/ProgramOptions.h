@@ -56,5 +56,7 @@ std::string ProgramUsage();
 
 // "nimbrel " and the version of the build, without a line break.
 std::string ProgramVersion();
+// The build's version number alone ("0.1"), for the other programs of the package.
+std::string BuildVersion();
 
 }  // namespace agent

@@ -59,4 +59,26 @@ std::optional<long long> ParseWholeNumber(const std::string& text, long long min
   return value;
 }
 
+std::optional<std::chrono::seconds> WaitingCommandTimeout(const Arguments& parsed,
+                                                          std::string_view command,
+                                                          std::chrono::seconds byDefault,
+                                                          std::ostream& err) {
+  constexpr long long kDay = 86400;
+  std::string mistake;
+  std::optional<long long> seconds = byDefault.count();
+  if (parsed.Has("timeout") && !(seconds = ParseWholeNumber(parsed.Option("timeout"), 0, kDay)))
+    mistake = "--timeout takes whole seconds from 0 to " + std::to_string(kDay) + ", not \"" +
+              parsed.Option("timeout") + "\"";
+  else if (!parsed.words.empty())
+    mistake = "unexpected argument " + parsed.words.front();
+  else if (parsed.Has("mailbox") && parsed.Option("mailbox").empty())
+    mistake = "--mailbox needs a name";
+  else if (parsed.Has("secret-file") && parsed.Option("secret-file").empty())
+    mistake = "--secret-file needs a file";
+  if (mistake.empty())
+    return std::chrono::seconds(*seconds);
+  err << "nimbrelctl " << command << ": " << mistake << "\n";
+  return std::nullopt;
+}
+
 }  // namespace cli

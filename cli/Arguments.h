@@ -2,11 +2,13 @@
 // "--name value" or "--name=value" options from a known set, flags, and "--help".
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <optional>
 #include <ostream>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace cli {
@@ -31,6 +33,15 @@ std::optional<Arguments> ParseArguments(const std::vector<std::string>& args,
                                         const std::set<std::string>& valueOptions,
                                         const std::set<std::string>& flagOptions,
                                         std::ostream& err);
+
+// The options of the commands that ask the line's server and wait for its answer: no
+// words, "--timeout" in whole seconds from 0 to a day (byDefault when not given), and a
+// "--mailbox" and "--secret-file" that are not empty. The timeout; nothing, with what is
+// wrong on err ("nimbrelctl COMMAND: ..."), when the arguments are a mistake.
+std::optional<std::chrono::seconds> WaitingCommandTimeout(const Arguments& parsed,
+                                                          std::string_view command,
+                                                          std::chrono::seconds byDefault,
+                                                          std::ostream& err);
 
 // A whole decimal number that fits T's range, or nothing.
 std::optional<long long> ParseWholeNumber(const std::string& text, long long min, long long max);

@@ -4,6 +4,7 @@
 #include <array>
 #include <string_view>
 
+#include "agent/ProgramOptions.h"
 #include "cli/BusNotifier.h"
 #include "ipc/BusCommands.h"
 #include "ipc/MailSlotNotify.h"
@@ -69,7 +70,8 @@ bool UseSecretOfArguments(std::vector<std::string>& args, std::ostream& err) {
 }
 
 void PrintUsage(std::ostream& stream) {
-  stream << "usage: nimbrelctl COMMAND [ARGUMENTS]   (nimbrelctl COMMAND --help for more)\n";
+  stream << "usage: nimbrelctl COMMAND [ARGUMENTS]   (nimbrelctl COMMAND --help for more)\n"
+         << "       nimbrelctl --version\n";
   for (const Command& command : kCommands)
     stream << "  nimbrelctl " << command.synopsis << "\n";
 }
@@ -108,6 +110,10 @@ int RunNimbrelctl(const std::vector<std::string>& args, std::ostream& out, std::
   }
   if (args[i] == "--help" || args[i] == "-h") {
     PrintUsage(out);
+    return kExitDone;
+  }
+  if (args[i] == "--version") {
+    out << "nimbrelctl " << agent::BuildVersion() << "\n";
     return kExitDone;
   }
   const auto command = std::find_if(kCommands.begin(), kCommands.end(),

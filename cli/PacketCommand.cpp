@@ -88,7 +88,7 @@ int Encode(const Arguments& parsed, std::ostream& out, std::ostream& err) {
       const std::unique_ptr<base::TObject> object = base::CreateObjectOfClass(name);
       packet.SetObj(object.get());
     } catch (const base::Exception& error) {
-      err << error.Message() << "\n";
+      err << "nimbrelctl: packet encode: " << error.Message() << "\n";
       return kExitFailed;
     }
   }
@@ -98,15 +98,16 @@ int Encode(const Arguments& parsed, std::ostream& out, std::ostream& err) {
 
 int Decode(const std::string& hex, std::ostream& out, std::ostream& err) {
   const std::optional<std::string> datagram = FromHex(hex);
-  if (!datagram) {
-    err << "nimbrelctl: " << hex << " is not a hexadecimal datagram\n";
+  if (!datagram || datagram->empty()) {
+    err << "nimbrelctl: packet decode: \"" << hex << "\" is not a datagram in hexadecimal\n";
     return kExitUsage;
   }
   ipc::TNotifyPacket packet;
   try {
     packet.LoadFromText(*datagram);
   } catch (const base::Exception& error) {
-    err << error.Message() << "\n";
+    err << "nimbrelctl: packet decode: " << error.Message()
+        << " (the bytes are no notification as copies send them)\n";
     return kExitFailed;
   }
   out << "Dispatcher=" << packet.Dispatcher << "\n"

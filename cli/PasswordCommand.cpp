@@ -31,7 +31,11 @@ int RunPasswordCommand(const std::vector<std::string>& args, std::ostream& out, 
     out << cipher::CipherPassword(parsed->words[1], parsed->words[0] == "decipher") << "\n";
     return kExitDone;
   } catch (const base::Exception& error) {
-    err << error.Message() << "\n";
+    err << "nimbrelctl: password " << parsed->words[0] << ": " << error.Message()
+        << (parsed->words[0] == "decipher" ? " (TEXT must be a password as the settings file "
+                                             "stores it)"
+                                           : "")
+        << "\n";
     return kExitFailed;
   }
 }

@@ -30,9 +30,9 @@ constexpr const char* kSessionUsage =
     "  disconnect   asks for the line to go down; exit 0 once it is down\n"
     "  Exit 1 on an error announcement or when the timeout (default 60 s) passes.\n"
     "  Where Nimbrel runs on this machine, the request goes to that copy through its\n"
-    "  control socket; a line already up (or down) then prints connected (disconnected)\n"
-    "  at once. Elsewhere it goes on the bus (--mailbox), where a server whose line is\n"
-    "  already up (or down) does not answer.\n"
+    "  control socket; elsewhere it goes on the bus (--mailbox). A line already up (or\n"
+    "  down) prints connected (disconnected) at once; an older server, which does not\n"
+    "  answer then, lets the timeout pass.\n"
     "  --secret-file FILE   the LAN's bus secret (owner-only file); without it, the file\n"
     "                       that NIMBREL_BUS_SECRET_FILE names, if set\n";
 
@@ -58,10 +58,23 @@ struct Follower {
   std::optional<int> result;
 
   void Handle(ipc::TCustomNotify&, ipc::TNotifyPacket& packet, bool&) {
-    const char* word = agent::control::NotificationWord(packet.MsgId);
-    if (!word || result)
+    if (result)
       return;
-    result = PrintState(word, packet.MSG, request, *out);
+    if (packet.MsgId == ipc::NM_LINEREPORT) {
+      // A server tells the asker when the line is already as asked (it announces
+      // nothing then); any other report is the line on its way, and the announcements
+      // follow.
+      const auto report = ipc::ParseLineReport(packet.MSG);
+      const bool connect = request == SessionRequest::Connect;
+      if (report && report->State == (connect ? ipc::LineState::Up : ipc::LineState::Down))
+        result = PrintState(
+            connect ? agent::control::kReplyConnected : agent::control::kReplyDisconnected,
+            connect ? report->Caller : std::string(), request, *out);
+      return;
+    }
+    const char* word = agent::control::NotificationWord(packet.MsgId);
+    if (word)
+      result = PrintState(word, packet.MSG, request, *out);
   }
 };
 
@@ -150,24 +163,23 @@ int RunSessionCommand(SessionRequest request, const std::vector<std::string>& ar
     out << kSessionUsage;
     return kExitDone;
   }
-  std::optional<long long> seconds = 60;
-  if (parsed && parsed->Has("timeout"))
-    seconds = ParseWholeNumber(parsed->Option("timeout"), 0, 86400);
-  if (!parsed || !parsed->words.empty() || !seconds ||
-      (parsed->Has("mailbox") && parsed->Option("mailbox").empty()) ||
-      (parsed->Has(kSecretFileOption) && parsed->Option(kSecretFileOption).empty())) {
+  const std::optional<std::chrono::seconds> timeout =
+      parsed ? WaitingCommandTimeout(*parsed,
+                                     request == SessionRequest::Connect ? "connect" : "disconnect",
+                                     std::chrono::seconds(60), err)
+             : std::nullopt;
+  if (!timeout) {
     err << kSessionUsage;
     return kExitUsage;
   }
   if (auto copy = ConnectLocalCopy())
-    return FollowControlSession(copy->Client, request, std::chrono::seconds(*seconds), out, err);
+    return FollowControlSession(copy->Client, request, *timeout, out, err);
   const auto notifier = MakeBusNotifier(*parsed, err);
   if (!notifier)
     return kExitFailed;
   if (parsed->Has("mailbox"))
     notifier->SetMailBox(parsed->Option("mailbox"));
-  return FollowSession(*notifier, request, base::GetLocalComputerName(),
-                       std::chrono::seconds(*seconds), out, err);
+  return FollowSession(*notifier, request, base::GetLocalComputerName(), *timeout, out, err);
 }
 
 }  // namespace

@@ -209,17 +209,15 @@ int RunStatusCommand(const std::vector<std::string>& args, std::ostream& out, st
     out << kStatusUsage;
     return kExitDone;
   }
-  std::optional<long long> seconds = 3;
-  if (parsed && parsed->Has("timeout"))
-    seconds = ParseWholeNumber(parsed->Option("timeout"), 0, 86400);
-  if (!parsed || !parsed->words.empty() || !seconds ||
-      (parsed->Has("mailbox") && parsed->Option("mailbox").empty()) ||
-      (parsed->Has(kSecretFileOption) && parsed->Option(kSecretFileOption).empty())) {
+  const std::optional<std::chrono::seconds> waiting =
+      parsed ? WaitingCommandTimeout(*parsed, "status", std::chrono::seconds(3), err)
+             : std::nullopt;
+  if (!waiting) {
     err << kStatusUsage;
     return kExitUsage;
   }
   ipc::StartUnits();  // the date formats, and the bus's packet class
-  const std::chrono::seconds timeout(*seconds);
+  const std::chrono::seconds timeout = *waiting;
   const bool json = parsed->flags.count("json") != 0;
 
   ipc::TLineReport report;

@@ -20,6 +20,7 @@ struct Options {
   std::optional<std::string> to, mailbox;
   std::optional<long> count;
   std::optional<double> timeout;
+  bool help = false;
 };
 
 std::optional<long> ParseWhole(const std::string& text) {
@@ -31,6 +32,14 @@ std::optional<long> ParseWhole(const std::string& text) {
   return value;
 }
 
+constexpr const char* kSendUsage =
+    "usage: nimbrelctl send CODE [TEXT] [--to NAME] [--mailbox NAME] [--secret-file FILE]\n"
+    "  sends one notification with CODE and TEXT to NAME (default: every copy)\n";
+constexpr const char* kListenUsage =
+    "usage: nimbrelctl listen [--count N] [--timeout SECONDS] [--mailbox NAME] "
+    "[--secret-file FILE]\n"
+    "  prints each notification heard, one line each, until N were heard or the time is up\n";
+
 // Reads the options the command allows; an error text, or "" when all is well.
 std::string ParseOptions(const std::vector<std::string>& args,
                          const std::vector<std::string>& allowed, Options& options) {
@@ -38,6 +47,10 @@ std::string ParseOptions(const std::vector<std::string>& args,
     const std::string& arg = args[i];
     if (!arg.starts_with("--")) {
       options.positional.push_back(arg);
+      continue;
+    }
+    if (arg == "--help") {
+      options.help = true;
       continue;
     }
     if (std::find(allowed.begin(), allowed.end(), arg) == allowed.end())
@@ -91,9 +104,13 @@ struct LinePrinter {
 
 }  // namespace
 
-int RunSendCommand(const std::vector<std::string>& args, std::ostream&, std::ostream& err) {
+int RunSendCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   Options options;
   std::string error = ParseOptions(args, {"--to", "--mailbox"}, options);
+  if (error.empty() && options.help) {
+    out << kSendUsage;
+    return 0;
+  }
   std::optional<long> code;
   if (error.empty() && (options.positional.empty() || options.positional.size() > 2))
     error = "send needs CODE and at most one TEXT";
@@ -101,9 +118,7 @@ int RunSendCommand(const std::vector<std::string>& args, std::ostream&, std::ost
       (!(code = ParseWhole(options.positional[0])) || *code < INT32_MIN || *code > INT32_MAX))
     error = "CODE must be a 32-bit whole number: " + options.positional[0];
   if (!error.empty()) {
-    err << "nimbrelctl send: " << error
-        << "\nusage: nimbrelctl send CODE [TEXT] [--to NAME] [--mailbox NAME] [--secret-file "
-           "FILE]\n";
+    err << "nimbrelctl send: " << error << "\n" << kSendUsage;
     return 2;
   }
   const std::string text = options.positional.size() == 2 ? options.positional[1] : "";
@@ -115,12 +130,14 @@ int RunSendCommand(const std::vector<std::string>& args, std::ostream&, std::ost
 int RunListenCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   Options options;
   std::string error = ParseOptions(args, {"--count", "--timeout", "--mailbox"}, options);
+  if (error.empty() && options.help) {
+    out << kListenUsage;
+    return 0;
+  }
   if (error.empty() && !options.positional.empty())
     error = "unexpected argument " + options.positional[0];
   if (!error.empty()) {
-    err << "nimbrelctl listen: " << error
-        << "\nusage: nimbrelctl listen [--count N] [--timeout SECONDS] [--mailbox NAME] "
-           "[--secret-file FILE]\n";
+    err << "nimbrelctl listen: " << error << "\n" << kListenUsage;
     return 2;
   }
   auto notifier = MakeNotifier(options);

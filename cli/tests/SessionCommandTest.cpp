@@ -75,7 +75,29 @@ INSTANTIATE_TEST_SUITE_P(
                     SessionRequest::Disconnect,
                     {{ipc::NM_CONNECTED, "PC1"}},
                     1,
-                    "connected\tPC1\n"}),
+                    "connected\tPC1\n"},
+        // A server whose line is already as asked tells the asker alone with a report.
+        SessionCase{"AlreadyUp",
+                    SessionRequest::Connect,
+                    {{ipc::NM_LINEREPORT, "1;up;75;-;PC1"}},
+                    0,
+                    "connected\tPC1\n"},
+        SessionCase{"AlreadyDown",
+                    SessionRequest::Disconnect,
+                    {{ipc::NM_LINEREPORT, "1;down;0;-;PC1"}},
+                    0,
+                    "disconnected\n"},
+        // A line on its way, or one that would not go down: the announcements decide.
+        SessionCase{"ADialUnderWayIsNoEnd",
+                    SessionRequest::Connect,
+                    {{ipc::NM_LINEREPORT, "1;connecting;0;-;PC1"}, {ipc::NM_CONNECTED, "PC1"}},
+                    0,
+                    "connected\tPC1\n"},
+        SessionCase{"ALineThatWouldNotGo",
+                    SessionRequest::Disconnect,
+                    {{ipc::NM_LINEREPORT, "1;up;75;-;PC1"}, {ipc::NM_ERROR, "still up"}},
+                    1,
+                    "error\tstill up\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The mailbox of this machine is held by the agent: nothing could be heard.
