@@ -242,9 +242,6 @@ template <bool kValue, int kInline>
   Compute<false, kInlineLevels>(step, stamp);
 }
 
-TArithmeticOperator::TArithmeticOperator() = default;
-TArithmeticOperator::~TArithmeticOperator() = default;
-
 template <class Operator>
 void TArithmeticRegion::Evaluate(Operator& root, std::int32_t stamp) {
   if (!root.BeginEvaluate(stamp))

@@ -4,22 +4,16 @@
 
 #include <memory>
 
+#include "exp/ArithmeticRegion.h"
 #include "exp/Expression.h"
 #include "exp/RealArithmetic.h"
 
 namespace expr {
 
-class TArithmeticRegion;
-
 // The operators + - * / ^ evaluate through the region of their tree (ArithmeticRegion.h),
 // built on first evaluation; only they have one. The object model does not see this base:
 // it adds nothing persistent, so their class information names their parents as before.
 class TArithmeticOperator : public TExpression {
- public:
-  // Out of line, where the region's type is complete.
-  TArithmeticOperator();
-  ~TArithmeticOperator() override;
-
  private:
   friend class TArithmeticRegion;
   std::unique_ptr<TArithmeticRegion> FRegion;

@@ -16,6 +16,44 @@ namespace {
 
 std::unique_ptr<TExpTranslator> g_Translator;
 
+// A spelling of an operator as the scan tries it: the row, and whether it is the row's
+// word or its symbol.
+struct TSpellingStart {
+  std::uint8_t Length = 0;
+  TExpOperator Code = eoEnd;
+  bool Word = false;
+};
+constexpr std::size_t kMaxSpellingsPerByte = 3;
+
+// For each byte, the spellings that begin with it, longest first, so a scan tries only
+// those and takes the first that matches ("<=" before "<").
+constexpr auto kSpellingsByFirstByte = [] {
+  std::array<std::array<TSpellingStart, kMaxSpellingsPerByte>, 256> starts{};
+  auto add = [&](unsigned char byte, TSpellingStart spelling) {
+    auto& list = starts[byte];
+    if (list.back().Length != 0)
+      throw "more spellings begin with one byte than kMaxSpellingsPerByte";
+    std::size_t at = 0;
+    while (list[at].Length >= spelling.Length && list[at].Length != 0)
+      ++at;
+    for (std::size_t i = list.size() - 1; i > at; --i)
+      list[i] = list[i - 1];
+    list[at] = spelling;
+  };
+  for (const TOperatorRow& row : kOperators) {
+    if (!row.Symbol.empty())
+      add(static_cast<unsigned char>(row.Symbol[0]),
+          {static_cast<std::uint8_t>(row.Symbol.size()), row.Code, false});
+    if (!row.Word.empty()) {
+      auto capital = static_cast<unsigned char>(row.Word[0]);
+      TSpellingStart spelling{static_cast<std::uint8_t>(row.Word.size()), row.Code, true};
+      add(capital, spelling);
+      add(capital | 0x20, spelling);
+    }
+  }
+  return starts;
+}();
+
 }  // namespace
 
 // Counts the nesting of ParseRange and refuses a level beyond the limit.
@@ -275,7 +313,7 @@ TExpOperator TExpTranslator::ScanOperator(int last) {
     return eoEnd;
   unsigned char c = range.At(FPosition);
   auto spelt = [&](std::string_view symbol) {
-    for (std::size_t i = 0; i < symbol.size(); ++i)
+    for (std::size_t i = 1; i < symbol.size(); ++i)
       if (range.At(FPosition + static_cast<int>(i)) != static_cast<unsigned char>(symbol[i]))
         return false;
     return true;
@@ -286,22 +324,14 @@ TExpOperator TExpTranslator::ScanOperator(int last) {
         return false;
     return !IsIdentChar(range.At(FPosition + static_cast<int>(text.size())));
   };
-  // The longest spelling the text starts with, so "<=" is not read as "<".
-  const TOperatorRow* found = nullptr;
-  std::size_t length = 0;
-  for (const TOperatorRow& row : kOperators) {
-    if (row.Symbol.size() > length && row.Symbol[0] == c && spelt(row.Symbol)) {
-      found = &row;
-      length = row.Symbol.size();
+  for (const TSpellingStart& spelling : kSpellingsByFirstByte[c]) {
+    if (spelling.Length == 0)
+      break;
+    const TOperatorRow& row = kOperators[spelling.Code];
+    if (spelling.Word ? word(row.Word) : spelt(row.Symbol)) {
+      FPosition += spelling.Length;
+      return spelling.Code;
     }
-    if (row.Word.size() > length && (c & ~0x20) == row.Word[0] && word(row.Word)) {
-      found = &row;
-      length = row.Word.size();
-    }
-  }
-  if (found) {
-    FPosition += static_cast<int>(length);
-    return found->Code;
   }
   SetError(eeBadOperator);
   return eoEnd;
