@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cerrno>
-#include <cstdio>
 #include <sstream>
 #include <utility>
 
@@ -132,8 +131,18 @@ class LogReader {
   std::string line_;
 };
 
-void SayProblem(const std::string& entry, const std::string& problem) {
-  std::fprintf(stderr, "nimbrel: line %s: %s\n", entry.c_str(), problem.c_str());
+std::string PhoneBookProblem(const std::string& entry, const std::string& problem) {
+  return "Invalid information found in the phone book: " + entry + ": the pppd driver needs " +
+         problem;
+}
+
+// Control characters of a line pppd passed on (a peer's message) shown as '?'.
+std::string Printable(std::string text) {
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+      c = '?';
+  }
+  return text;
 }
 
 }  // namespace
@@ -161,9 +170,10 @@ DWORD PppdDriver::Validate(const PhoneBookEntry& entry) const {
   PppdSettings settings;
   std::string problem;
   if (!PppdSettings::Parse(entry, settings, problem)) {
-    SayProblem(entry.name, "the pppd driver needs " + problem);
+    failures_.Record(entry.name, PhoneBookProblem(entry.name, problem));
     return ERROR_CORRUPT_PHONEBOOK;
   }
+  failures_.Forget(entry.name);
   return ERROR_SUCCESS;
 }
 
@@ -171,16 +181,16 @@ DialResult PppdDriver::Dial(const DialRequest& request, DialControl& control) {
   const std::string& entry = request.entry.name;
   PppdSettings settings;
   std::string problem;
+  failures_.Forget(entry);
   if (!PppdSettings::Parse(request.entry, settings, problem)) {
-    SayProblem(entry, "the pppd driver needs " + problem);
-    return {ERROR_CORRUPT_PHONEBOOK, ""};
+    return Fail(entry, ERROR_CORRUPT_PHONEBOOK, PhoneBookProblem(entry, problem));
   }
   PppdInvocation call{entry,
                       request.phoneNumber.empty() ? settings.phoneNumber : request.phoneNumber,
                       request.userName, !request.password.empty(), ""};
   if (!settings.UsesPeerFile() && !IsDialString(call.phoneNumber)) {
-    SayProblem(entry, "no phone number to dial, or one with characters a modem cannot dial");
-    return {ERROR_INVALID_PARAMETER, ""};
+    const std::string text = "no phone number to dial, or one with characters a modem cannot dial";
+    return Fail(entry, ERROR_INVALID_PARAMETER, text);
   }
   if (!control.Enter(RASCS_OpenPort))
     return {ERROR_SUCCESS, ""};
@@ -190,8 +200,8 @@ DialResult PppdDriver::Dial(const DialRequest& request, DialControl& control) {
   PrivateFile chatScript;
   if (directory.empty() || !log.Create(directory, "pppd-") ||
       (!settings.UsesPeerFile() && !chatScript.Create(directory, "chat-"))) {
-    SayProblem(entry, "no private runtime directory for pppd's messages");
-    return {ERROR_ACCESS_DENIED, ""};
+    const std::string text = "no private runtime directory for pppd's messages";
+    return Fail(entry, ERROR_ACCESS_DENIED, text);
   }
   if (!settings.UsesPeerFile()) {
     ChatScriptSettings script;
@@ -224,17 +234,17 @@ DialResult PppdDriver::Dial(const DialRequest& request, DialControl& control) {
                                             {log.fd(), passwordRead.get(), kPasswordDescriptor});
   passwordRead.Reset();
   if (spawned.error != 0) {
+    DWORD error = ERROR_UNKNOWN;
+    std::string text = "cannot start " + settings.pppd;
     if (spawned.error == ENOENT) {
-      SayProblem(entry, settings.pppd + " is not installed: install the package ppp");
-      return {ERROR_DEVICETYPE_DOES_NOT_EXIST, ""};
+      error = ERROR_DEVICETYPE_DOES_NOT_EXIST;
+      text = settings.pppd + " is not installed: install the package ppp";
+    } else if (spawned.error == EACCES || spawned.error == EPERM) {
+      error = ERROR_ACCESS_DENIED;
+      text = "not permitted to run " + settings.pppd +
+             ": dial as root or as a member of the group dip";
     }
-    if (spawned.error == EACCES || spawned.error == EPERM) {
-      SayProblem(entry, "not permitted to run " + settings.pppd +
-                            ": dial as root or as a member of the group dip");
-      return {ERROR_ACCESS_DENIED, ""};
-    }
-    SayProblem(entry, "cannot start " + settings.pppd);
-    return {ERROR_UNKNOWN, ""};
+    return Fail(entry, error, text);
   }
   const PppdProcessId& pppd = spawned.process;
 
@@ -266,9 +276,12 @@ DialResult PppdDriver::Dial(const DialRequest& request, DialControl& control) {
     if (!pppd.Running(&status)) {
       reader.ReadNew([&](const std::string& line) { progress.Read(line); });
       const int code = PppdExitCode(status);
+      const DWORD error = progress.DialError(code);
       if (const std::string setup = progress.SetupProblem(code); !setup.empty())
-        SayProblem(entry, setup);
-      return {progress.DialError(code), ""};
+        return Fail(entry, error, setup);
+      if (!RasErrorMessage(error) && !progress.TellingLine().empty())
+        return Fail(entry, error, Printable(progress.TellingLine()));
+      return {error, ""};
     }
     if (!control.Wait(kDialPoll)) {
       stopped = true;
@@ -279,6 +292,15 @@ DialResult PppdDriver::Dial(const DialRequest& request, DialControl& control) {
   // is no error of the line.
   EndProcess(pppd, kHangUpGrace);
   return {ERROR_SUCCESS, ""};
+}
+
+DialResult PppdDriver::Fail(const std::string& entry, DWORD error, const std::string& text) {
+  failures_.Record(entry, text);
+  return {error, ""};
+}
+
+std::string PppdDriver::DialFailureText(const std::string& entry) const {
+  return failures_.Find(entry);
 }
 
 bool PppdDriver::WaitWhileUp(const std::string& link, DialControl& control) {

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <string>
 
+#include "platform/ras/DialFailureText.h"
 #include "platform/ras/LineDriver.h"
 #include "platform/ras/PppdProcess.h"
 
@@ -27,7 +28,11 @@ struct PppdLink {
   static bool Parse(const std::string& text, PppdLink& link);
 };
 
-class PppdDriver : public LineDriver {
+// A dial that fails for want of something on this machine (pppd, kernel support,
+// permission, a free device) keeps the sentence that names the fix as its failure text,
+// and so does one whose code has no text of its own (a PPP negotiation failure keeps
+// pppd's line); line failures such as busy keep their code's text.
+class PppdDriver : public LineDriver, public DescribesDialFailures {
  public:
   // How long pppd may take to end after SIGTERM (it says goodbye to the peer first)
   // before it is killed.
@@ -39,6 +44,12 @@ class PppdDriver : public LineDriver {
   bool WaitWhileUp(const std::string& link, DialControl& control) override;
   bool IsUp(const std::string& link) const override;
   bool HangUp(const std::string& link) override;
+  std::string DialFailureText(const std::string& entry) const override;
+
+ private:
+  DialResult Fail(const std::string& entry, DWORD error, const std::string& text);
+
+  mutable DialFailureTexts failures_;
 };
 
 }  // namespace platform::ras

@@ -76,6 +76,7 @@ std::optional<RASCONNSTATE> PppdProgress::Read(std::string_view line) {
   while (!line.empty() && line.front() == '\r')
     line.remove_prefix(1);
   std::optional<RASCONNSTATE> reached;
+  const DWORD errorBefore = lineError_;
   auto reach = [&](RASCONNSTATE state) {
     // States only move on: a late or repeated marker never takes the dial back.
     if (state_ == RASCS_Connected || (state != RASCS_Connected && state <= state_))
@@ -101,6 +102,7 @@ std::optional<RASCONNSTATE> PppdProgress::Read(std::string_view line) {
       if (line == abort.text)
         lineError_ = abort.error;
     }
+    tellingLine_ = "chat: " + std::string(line);
     return reached;
   }
   if (line == "Serial connection established.") {
@@ -143,6 +145,8 @@ std::optional<RASCONNSTATE> PppdProgress::Read(std::string_view line) {
     // are its explanation.
     lastProblemLine_ = std::string(Complaint(line));
   }
+  if (lineError_ != errorBefore)
+    tellingLine_ = std::string(line);
   return reached;
 }
 

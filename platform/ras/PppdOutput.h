@@ -73,6 +73,10 @@ class PppdProgress {
   // before the link was connected, from the lines read so far.
   DWORD DialError(int status) const;
 
+  // The line that told the error DialError gives, for an error whose code says little
+  // on its own; empty when none did.
+  const std::string& TellingLine() const { return tellingLine_; }
+
   // One line saying what this machine lacks, and how to fix it, when the failure is the
   // machine's setup rather than the line's; empty otherwise.
   std::string SetupProblem(int status) const;
@@ -82,6 +86,7 @@ class PppdProgress {
   bool dialing_ = false;
   // What the most telling line so far points to, 0 when none did.
   DWORD lineError_ = 0;
+  std::string tellingLine_;
   bool privilegeRefused_ = false;
   std::string interface_;
   std::string lastProblemLine_;

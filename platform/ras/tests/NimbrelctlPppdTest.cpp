@@ -181,6 +181,8 @@ struct CtlFailure {
   std::string number;
   std::string user;
   std::string line;
+  std::string failure = "";  // STANDIN_PPPD_FAIL
+  std::string extra = "";    // keys of the entry that override the others
 };
 
 class NimbrelctlPppdFailureTest : public NimbrelctlPppdTest,
@@ -188,7 +190,9 @@ class NimbrelctlPppdFailureTest : public NimbrelctlPppdTest,
 
 TEST_P(NimbrelctlPppdFailureTest, DialExitsWithTheLinesErrorCode) {
   const CtlFailure& c = GetParam();
-  WriteEntry(c.number);
+  if (!c.failure.empty())
+    setenv("STANDIN_PPPD_FAIL", c.failure.c_str(), 1);
+  WriteEntry(c.number, c.extra);
   std::vector<std::string> words{"dial", "Home"};
   if (!c.user.empty())
     words.insert(words.end(), {c.user, "--password-file", (dir_ / "password").string()});
@@ -200,14 +204,25 @@ TEST_P(NimbrelctlPppdFailureTest, DialExitsWithTheLinesErrorCode) {
   EXPECT_TRUE(WaitUntilGone());
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, NimbrelctlPppdFailureTest,
-                         ::testing::Values(CtlFailure{"Busy", "555-0102", "", "error 676: "},
-                                           CtlFailure{"NoCarrier", "555-0103", "", "error 679: "},
-                                           CtlFailure{"NoDialtone", "555-0104", "", "error 680: "},
-                                           CtlFailure{"NoAnswer", "555-0105", "", "error 678: "},
-                                           CtlFailure{"AuthenticationFailed", "555-0101", "alice",
-                                                      "error 691: "}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Lines, NimbrelctlPppdFailureTest,
+    ::testing::Values(
+        CtlFailure{"Busy", "555-0102", "", "error 676: The line is busy."},
+        CtlFailure{"NoCarrier", "555-0103", "", "error 679: "},
+        CtlFailure{"NoDialtone", "555-0104", "", "error 680: "},
+        CtlFailure{"NoAnswer", "555-0105", "", "error 678: "},
+        CtlFailure{"AuthenticationFailed", "555-0101", "alice", "error 691: "},
+        // Codes with no text of their own, and a machine without what pppd needs, are
+        // told in words.
+        CtlFailure{"MsChapCode", "555-0101", "alice",
+                   "error 649: MS-CHAP authentication failed: E=649", "mschap=649"},
+        CtlFailure{"NoKernelSupport", "555-0101", "",
+                   "error 635: this kernel has no PPP support: load the ppp_generic module",
+                   "no-kernel"},
+        CtlFailure{"PppdMissing", "555-0101", "",
+                   "error 609: /nonexistent/pppd is not installed: install the package ppp", "",
+                   "Pppd=/nonexistent/pppd\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(NimbrelctlPppdTest, HangupDuringADialEndsPppdAndChatWithNoError) {
   WriteEntry("555-0106", "DialTimeout=60\n");

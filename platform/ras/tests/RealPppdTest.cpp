@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "platform/ras/DialFailureText.h"
 #include "platform/ras/PppdCommand.h"
 #include "platform/ras/PppdOutput.h"
 #include "platform/ras/tests/HayesModem.h"
@@ -95,14 +96,15 @@ TEST_F(RealPppdTest, ADialSaysTheKernelLacksPpp) {
   WritePhoneBook(ModemEntry());
   const RASDIALPARAMSA params = Params("Dial-up", "alice", "secret");
   HRASCONN handle = 0;
-  ::testing::internal::CaptureStderr();
   ASSERT_EQ(RasDialA(nullptr, nullptr, &params, 0, &NotifierLog::Notifier, &handle), ERROR_SUCCESS);
   const auto events = NotifierLog::Instance().WaitForDialEnd();
-  // The dial's thread has written its line by the time the failure is reported.
-  const std::string said = ::testing::internal::GetCapturedStderr();
   ASSERT_FALSE(events.empty());
   EXPECT_EQ(events.back().error, ERROR_UNKNOWN);
-  EXPECT_NE(said.find("no PPP support"), std::string::npos) << said;
+  PhoneBook book;
+  ASSERT_EQ(LoadPhoneBook(nullptr, book), ERROR_SUCCESS);
+  const std::string said = DialFailureText(*book.Find("Dial-up"));
+  EXPECT_EQ(said.rfind("this kernel has no PPP support: load the ppp_generic module", 0), 0u)
+      << said;
 }
 
 }  // namespace
