@@ -50,14 +50,18 @@ ProcStat ReadProcStat(pid_t pid) {
 bool PppdProcessId::Running(int* status) const {
   if (pid <= 0)
     return false;
-  int waitStatus = 0;
-  if (waitpid(pid, &waitStatus, WNOHANG) == pid) {
-    if (status)
+  // Identity first: a reused id may belong to another child of this process, whose
+  // status is not ours to take.
+  const ProcStat stat = ReadProcStat(pid);
+  if (stat.started == 0 || stat.started != started)
+    return false;
+  if (stat.state == 'Z' || stat.state == 'X') {
+    int waitStatus = 0;
+    if (waitpid(pid, &waitStatus, WNOHANG) == pid && status)
       *status = waitStatus;
     return false;
   }
-  const ProcStat stat = ReadProcStat(pid);
-  return stat.started != 0 && stat.started == started && stat.state != 'Z' && stat.state != 'X';
+  return true;
 }
 
 SpawnResult SpawnDetached(const std::vector<std::string>& args, const SpawnFiles& files) {

@@ -15,9 +15,8 @@ struct PppdProcessId {
   pid_t pid = 0;
   unsigned long long started = 0;
 
-  // Whether the process is still running (a zombie is not). Reaps it first when it is
-  // this process's child, so that its status is not lost to a later waitpid: status
-  // receives it then.
+  // Whether the process is still running (a zombie is not). A zombie that is this
+  // process's child is reaped, and status receives its wait status.
   bool Running(int* status = nullptr) const;
 };
 

@@ -14,6 +14,7 @@
 #include <set>
 #include <sstream>
 
+#include "platform/ras/DialFailureText.h"
 #include "platform/ras/PppdDriver.h"
 #include "platform/ras/tests/HayesModem.h"
 #include "platform/ras/tests/RasTestSupport.h"
@@ -194,6 +195,23 @@ TEST_F(PppdDriverTest, AMissingDeviceFailsAtOnce) {
   const auto events = NotifierLog::Instance().WaitForDialEnd();
   ASSERT_FALSE(events.empty());
   EXPECT_EQ(events.back().error, 633u);
+}
+
+TEST_F(PppdDriverTest, AnEntryThatDoesNotParseFailsAtOnceNamingTheKey) {
+  WritePhoneBook(PppdEntry("Home", "555-0101", "Speed=fast\n"));
+  const RASDIALPARAMSA params = Params("Home");
+  HRASCONN handle = 0;
+  EXPECT_EQ(RasDialA(nullptr, nullptr, &params, 0, &NotifierLog::Notifier, &handle),
+            ERROR_CORRUPT_PHONEBOOK);
+  PhoneBook book;
+  ASSERT_EQ(LoadPhoneBook(nullptr, book), ERROR_SUCCESS);
+  EXPECT_NE(DialFailureText(*book.Find("Home")).find("Speed=fast"), std::string::npos);
+  // Mended, it dials, and the old words are gone.
+  WritePhoneBook(PppdEntry("Home", "555-0102"));
+  ASSERT_EQ(LoadPhoneBook(nullptr, book), ERROR_SUCCESS);
+  Dial("Home");
+  EXPECT_EQ(NotifierLog::Instance().WaitForDialEnd().back().error, ERROR_LINE_BUSY);
+  EXPECT_EQ(DialFailureText(*book.Find("Home")), "");
 }
 
 TEST_F(PppdDriverTest, ThePasswordReachesPppdThroughThePipeOnly) {
