@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "agent/RasError.h"
 #include "platform/ras/PhoneBook.h"
@@ -35,6 +36,19 @@ SinkSlot& Sink() {
   static SinkSlot slot;
   return slot;
 }
+
+// Runs its action when the scope ends, also when an exception leaves it.
+template <typename Action>
+class AtScopeEnd {
+ public:
+  explicit AtScopeEnd(Action action) : action_(std::move(action)) {}
+  ~AtScopeEnd() { action_(); }
+  AtScopeEnd(const AtScopeEnd&) = delete;
+  AtScopeEnd& operator=(const AtScopeEnd&) = delete;
+
+ private:
+  Action action_;
+};
 
 }  // namespace
 
@@ -108,14 +122,18 @@ void RasDialCallback(UINT, RASCONNSTATE state, DWORD error) {
     sink = slot.sink;
     ++slot.running;
   }
+  // A sink that raises (a send that failed) must not stay counted as running, or
+  // replacing it would wait for ever; its error goes on to the line service.
+  AtScopeEnd uncount([&slot] {
+    --sinkCallsOnThisThread;
+    {
+      std::lock_guard lock(slot.mutex);
+      --slot.running;
+    }
+    slot.idle.notify_all();
+  });
   ++sinkCallsOnThisThread;
   sink(DescribeDialEvent(state, error));
-  --sinkCallsOnThisThread;
-  {
-    std::lock_guard lock(slot.mutex);
-    --slot.running;
-  }
-  slot.idle.notify_all();
 }
 
 DWORD HangUpConnection(HRASCONN connection, const HangUpPolicy& policy) {

@@ -57,6 +57,9 @@ using DialEventSink = std::function<void(const DialEvent&)>;
 void SetDialEventSink(DialEventSink sink);
 
 // The notifier StartDial dials with (the type-0 notifier form; message is ignored).
+// An exception from the sink passes on to the line service, which ends the dial in
+// platform::ras::kDialFaultError and tells the sink once more; the sink stays
+// replaceable either way.
 void RasDialCallback(UINT message, RASCONNSTATE state, DWORD error);
 
 // How long the hang-up loop keeps at it. A line normally goes at the first round; the

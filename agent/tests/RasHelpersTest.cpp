@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
+#include <future>
+#include <memory>
+#include <stdexcept>
 #include <thread>
 
 #include "agent/RasError.h"
 #include "agent/RasHelpers.h"
+#include "platform/ras/Dialer.h"
 #include "platform/ras/LineDriver.h"
 #include "platform/ras/tests/RasTestSupport.h"
 
@@ -166,6 +172,59 @@ TEST_F(LineFixture, ARejectedPasswordEndsTheDialInAnErrorText) {
   EXPECT_EQ(events.back().event.kind, DialEventKind::Error);
   EXPECT_EQ(events.back().event.error, ras::ERROR_AUTHENTICATION_FAILURE);
   EXPECT_EQ(HangUpConnection(handle), 0u);
+}
+
+// Runs body on a thread of its own; false when it has not returned within the patience
+// (the thread is then left behind, blocked).
+bool ReturnsInTime(std::function<void()> body) {
+  auto done = std::make_shared<std::promise<void>>();
+  std::future<void> returned = done->get_future();
+  std::thread([body = std::move(body), done] {
+    body();
+    done->set_value();
+  }).detach();
+  return returned.wait_for(kPatience) == std::future_status::ready;
+}
+
+// A sink whose send fails leaves the callback as it came in: its owner can still
+// replace it, and a later sink on the same thread can still replace itself.
+TEST(RasDialCallback, ASinkThatRaisesLeavesNoCallCountedAsRunning) {
+  SetDialEventSink([](const DialEvent&) { throw std::runtime_error("send failed"); });
+  ASSERT_TRUE(ReturnsInTime([] {
+    EXPECT_THROW(RasDialCallback(0, ras::RASCS_OpenPort, 0), std::runtime_error);
+    // The same dial thread, later: a sink that hands over to the next one.
+    SetDialEventSink([](const DialEvent&) { SetDialEventSink(nullptr); });
+    RasDialCallback(0, ras::RASCS_PortOpened, 0);
+  }));
+  SetDialEventSink([](const DialEvent&) { throw std::runtime_error("send failed"); });
+  ASSERT_TRUE(ReturnsInTime(
+      [] { EXPECT_THROW(RasDialCallback(0, ras::RASCS_OpenPort, 0), std::runtime_error); }));
+  EXPECT_TRUE(ReturnsInTime([] { SetDialEventSink(nullptr); }));
+}
+
+TEST_F(LineFixture, ASinkThatRaisesEndsTheDialInAnErrorItIsStillTold) {
+  WritePhoneBook(Entries(1));
+  SinkLog log;
+  std::atomic<bool> raised{false};
+  SetDialEventSink([&](const DialEvent& e) {
+    log.Add({e, std::this_thread::get_id()});
+    if (e.state == ras::RASCS_PortOpened && !raised.exchange(true))
+      throw std::runtime_error("send failed");
+  });
+  HRASCONN handle = 0;
+  ASSERT_EQ(StartDial(BuildDialParams("Line 0", "", ""), handle), 0u);
+  const auto events =
+      log.WaitFor([](const SinkEvent& e) { return e.event.kind == DialEventKind::Error; });
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back().event.state, ras::RASCS_PortOpened);
+  EXPECT_EQ(events.back().event.error, ras::kDialFaultError);
+  EXPECT_EQ(events.back().event.text, "Unknown error.");
+
+  ras::RASCONNSTATUSA status;
+  ASSERT_EQ(Status(handle, status), 0u);
+  EXPECT_EQ(status.dwError, ras::kDialFaultError);
+  EXPECT_EQ(HangUpConnection(handle), 0u);
+  EXPECT_TRUE(ReturnsInTime([] { SetDialEventSink(nullptr); }));
 }
 
 // A link that never goes down, like a PPP daemon that ignores its hang-up signal.

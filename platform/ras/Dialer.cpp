@@ -17,6 +17,19 @@ using Clock = std::chrono::steady_clock;
 // How often a waiting dial looks whether another process hung its line up.
 constexpr std::chrono::milliseconds kLookAround{100};
 
+// Runs its action when the scope ends, also when an exception leaves it.
+template <typename Action>
+class AtScopeEnd {
+ public:
+  explicit AtScopeEnd(Action action) : action_(std::move(action)) {}
+  ~AtScopeEnd() { action_(); }
+  AtScopeEnd(const AtScopeEnd&) = delete;
+  AtScopeEnd& operator=(const AtScopeEnd&) = delete;
+
+ private:
+  Action action_;
+};
+
 }  // namespace
 
 struct DialJob : DialControl {
@@ -97,16 +110,57 @@ struct DialJob : DialControl {
     return false;
   }
 
+  // Ended by the process going away: the half-made line goes with it.
+  void ForgetHalfMadeLine() {
+    UpdateLineTable([&](LineTable& table) {
+      if (LineRecord* r = table.Find(order.handle); r && r->phase == LinePhase::Dialing)
+        table.Remove(order.handle);
+    });
+  }
+
+  // Whatever raises on this thread (the caller's notifier, the driver) ends this dial,
+  // never the process.
+  void RunGuarded() {
+    try {
+      Run();
+    } catch (...) {
+      EndInFault();
+    }
+  }
+
+  // The dial fails like any other, with its line kept until hung up; a line already up
+  // is ended, since the program that dialed may never have heard that it is and would
+  // not hang it up.
+  void EndInFault() {
+    try {
+      if (Stopped()) {
+        ForgetHalfMadeLine();
+        return;
+      }
+      const bool recorded =
+          UpdateOwnRecord({LinePhase::Dialing, LinePhase::Connected}, [&](LineRecord& r) {
+            r.error = kDialFaultError;
+            if (r.phase == LinePhase::Connected && !order.driver->HangUp(r.link)) {
+              // Still going down: the table forgets it once its driver says it has gone.
+              r.phase = LinePhase::HangingUp;
+              r.state = RASCS_Disconnected;
+              return;
+            }
+            r.phase = LinePhase::Failed;
+          });
+      if (recorded)
+        Notify(lastState, kDialFaultError);
+    } catch (...) {
+      // The notifier raised again or the table could not be written: the error stays
+      // as recorded, if it was, and a dead owner's record is settled by the next reader.
+    }
+  }
+
   void Run() {
     const DialRequest request{order.entry, order.phoneNumber, order.userName, order.password};
     const DialResult result = order.driver->Dial(request, *this);
     if (cancelled) {
-      // Ended by the process going away: the half-made line goes with it.
-      UpdateLineTable([&](LineTable& table) {
-        if (LineRecord* r = table.Find(order.handle); r && r->phase == LinePhase::Dialing) {
-          table.Remove(order.handle);
-        }
-      });
+      ForgetHalfMadeLine();
       return;
     }
     if (result.error != ERROR_SUCCESS) {
@@ -126,6 +180,7 @@ struct DialJob : DialControl {
       order.driver->HangUp(result.link);
       return;
     }
+    lastState = RASCS_Connected;
     Notify(RASCS_Connected, ERROR_SUCCESS);
     if (!order.notifier)
       return;
@@ -202,7 +257,7 @@ DWORD Dialer::Start(DialOrder order) {
       std::lock_guard lock(mutex_);
       jobs_[handle] = job;
     }
-    job->Run();
+    job->RunGuarded();
     {
       std::lock_guard lock(mutex_);
       jobs_.erase(handle);
@@ -214,8 +269,8 @@ DWORD Dialer::Start(DialOrder order) {
   // The thread holds its own reference, so a job cancelled and dropped from the map
   // lives until its thread is done with it.
   job->thread = std::thread([job] {
-    job->Run();
-    job->finished = true;
+    AtScopeEnd markFinished([&job] { job->finished = true; });
+    job->RunGuarded();
   });
   return ERROR_SUCCESS;
 }

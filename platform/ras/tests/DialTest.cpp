@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <new>
+#include <stdexcept>
 
+#include "platform/ras/Dialer.h"
 #include "platform/ras/SimulatedModem.h"
 #include "platform/ras/tests/RasTestSupport.h"
 
@@ -245,6 +249,137 @@ TEST_F(DialTest, RejectsParametersOutsideTheWindowsContract) {
   status.dwSize = 156;
   EXPECT_EQ(RasGetConnectStatusA(1, &status), ERROR_INVALID_SIZE);
   EXPECT_EQ(RasHangUpA(0), ERROR_INVALID_HANDLE);
+}
+
+// A line whose notifier or driver raises part of the way, like a send that fails for
+// want of memory: the dial must end in an error of its own, not end the process.
+class RaisingLine : public LineDriver {
+ public:
+  struct Plan {
+    // The state at which the notifier raises, once; RASCS_Disconnected for never.
+    RASCONNSTATE notifierRaisesAt = RASCS_Disconnected;
+    bool driverRaises = false;
+  };
+
+  // One per process: a type-0 notifier carries no context.
+  static const std::shared_ptr<RaisingLine>& Shared() {
+    static const auto line = std::make_shared<RaisingLine>();
+    return line;
+  }
+  static RaisingLine& Instance() { return *Shared(); }
+
+  void Arm(Plan plan) {
+    plan_ = plan;
+    raised_ = false;
+    hangUps_ = 0;
+  }
+  int HangUps() const { return hangUps_; }
+
+  static void Notifier(UINT message, RASCONNSTATE state, DWORD error) {
+    NotifierLog::Notifier(message, state, error);
+    RaisingLine& line = Instance();
+    if (error == 0 && state == line.plan_.notifierRaisesAt && !line.raised_.exchange(true))
+      throw std::runtime_error("the notification could not be sent");
+  }
+
+  std::string DeviceType() const override { return "modem"; }
+  DWORD Validate(const PhoneBookEntry&) const override { return ERROR_SUCCESS; }
+  DialResult Dial(const DialRequest&, DialControl& control) override {
+    for (const RASCONNSTATE state : {RASCS_OpenPort, RASCS_PortOpened, RASCS_ConnectDevice}) {
+      if (!control.Enter(state))
+        return {ERROR_PORT_DISCONNECTED, ""};
+      if (plan_.driverRaises)
+        throw std::bad_alloc();
+    }
+    return {ERROR_SUCCESS, "raising-link"};
+  }
+  bool WaitWhileUp(const std::string&, DialControl& control) override {
+    while (control.Wait(std::chrono::hours(1))) {
+    }
+    return false;
+  }
+  bool IsUp(const std::string&) const override { return hangUps_ == 0; }
+  bool HangUp(const std::string&) override {
+    ++hangUps_;
+    return true;
+  }
+
+ private:
+  Plan plan_;
+  std::atomic<bool> raised_{false};
+  std::atomic<int> hangUps_{0};
+};
+
+struct RaisingCase {
+  const char* name;
+  RaisingLine::Plan plan;
+  RASCONNSTATE failedAt;
+  // Connected already: the line the dialing program never heard of is hung up.
+  bool linkHungUp;
+  friend void PrintTo(const RaisingCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class RaisingLineTest : public DialTest, public ::testing::WithParamInterface<RaisingCase> {
+ protected:
+  void SetUp() override {
+    DialTest::SetUp();
+    RaisingLine::Instance().Arm(GetParam().plan);
+    RegisterLineDriver("raising", RaisingLine::Shared());
+    WritePhoneBook("[Office]\nDriver=raising\n");
+  }
+  void TearDown() override {
+    DialTest::TearDown();
+    RegisterLineDriver("raising", nullptr);
+  }
+};
+
+TEST_P(RaisingLineTest, EndsTheDialInUnknownErrorAndKeepsItsLineUntilHungUp) {
+  const RaisingCase& c = GetParam();
+  const RASDIALPARAMSA params = Params("Office");
+  HRASCONN handle = 0;
+  ASSERT_EQ(RasDialA(nullptr, nullptr, &params, 0, &RaisingLine::Notifier, &handle), ERROR_SUCCESS);
+  const auto events = NotifierLog::Instance().WaitFor([](auto& e) { return e.error != 0; });
+
+  // Told once, at the state it failed in; nothing more comes after the error.
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back().state, c.failedAt);
+  EXPECT_EQ(events.back().error, kDialFaultError);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(NotifierLog::Instance().Events().size(), events.size());
+
+  RASCONNSTATUSA status;
+  ASSERT_EQ(Status(handle, status), ERROR_SUCCESS);
+  EXPECT_EQ(status.dwError, kDialFaultError);
+  EXPECT_NE(RasErrorMessage(status.dwError), nullptr);
+  EXPECT_EQ(RaisingLine::Instance().HangUps(), c.linkHungUp ? 1 : 0);
+  EXPECT_TRUE(Connections().empty());
+  HRASCONN second = 0;
+  EXPECT_EQ(RasDialA(nullptr, nullptr, &params, 0, nullptr, &second), ERROR_PORT_ALREADY_OPEN);
+  EXPECT_EQ(RasHangUpA(handle), ERROR_SUCCESS);
+  EXPECT_EQ(Status(handle, status), ERROR_INVALID_HANDLE);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, RaisingLineTest,
+    ::testing::Values(
+        RaisingCase{"NotifierAtTheFirstState", {RASCS_OpenPort}, RASCS_OpenPort, false},
+        RaisingCase{"NotifierMidDial", {RASCS_PortOpened}, RASCS_PortOpened, false},
+        RaisingCase{"NotifierOnConnected", {RASCS_Connected}, RASCS_Connected, true},
+        RaisingCase{"Driver", {RASCS_Disconnected, true}, RASCS_OpenPort, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DialTest, ADialOnTheCallingThreadWhoseDriverRaisesReturnsUnknownError) {
+  RaisingLine::Instance().Arm({RASCS_Disconnected, true});
+  RegisterLineDriver("raising", RaisingLine::Shared());
+  WritePhoneBook("[Office]\nDriver=raising\n");
+  const RASDIALPARAMSA params = Params("Office");
+  HRASCONN handle = 0;
+  EXPECT_EQ(RasDialA(nullptr, nullptr, &params, 0, nullptr, &handle), kDialFaultError);
+  RASCONNSTATUSA status;
+  ASSERT_EQ(Status(handle, status), ERROR_SUCCESS);
+  EXPECT_EQ(status.dwError, kDialFaultError);
+  EXPECT_EQ(RasHangUpA(handle), ERROR_SUCCESS);
+  RegisterLineDriver("raising", nullptr);
 }
 
 TEST(RasErrorStrings, KnowsTheLineErrorsAndRefusesOthers) {
