@@ -197,6 +197,19 @@ TEST_F(PppdDriverTest, AMissingDeviceFailsAtOnce) {
   EXPECT_EQ(events.back().error, 633u);
 }
 
+TEST_F(PppdDriverTest, APeerEntryWalksEveryStateFromPppdsFirstLine) {
+  const auto recorded = dir_ / "pppd-args";
+  setenv("STANDIN_PPPD_ARGS", recorded.c_str(), 1);
+  WritePhoneBook("[DSL]\nDriver=pppd\nPeer=dsl-provider\nPppd=" RAS_STANDIN_PPPD "\n");
+  const HRASCONN handle = Dial("DSL");
+  // A PPPoE line says nothing of ports and modems: the first of those states come with
+  // the first line that says more.
+  EXPECT_EQ(States(NotifierLog::Instance().WaitForDialEnd()), kFullDial);
+  EXPECT_EQ(ReadAll(recorded),
+            RAS_STANDIN_PPPD "\ncall\ndsl-provider\nnodetach\nipparam\nnimbrel:DSL\n");
+  ASSERT_EQ(RasHangUpA(handle), ERROR_SUCCESS);
+}
+
 TEST_F(PppdDriverTest, AnEntryThatDoesNotParseFailsAtOnceNamingTheKey) {
   WritePhoneBook(PppdEntry("Home", "555-0101", "Speed=fast\n"));
   const RASDIALPARAMSA params = Params("Home");
