@@ -16,8 +16,8 @@ namespace {
 
 std::unique_ptr<TExpTranslator> g_Translator;
 
-// A spelling of an operator as the scan tries it: the row, and whether it is the row's
-// word or its symbol.
+// A spelling of an operator as the scan tries it: its length, its row, and whether it is
+// the row's word or its symbol.
 struct TSpellingStart {
   std::uint8_t Length = 0;
   TExpOperator Code = eoEnd;
@@ -312,6 +312,7 @@ TExpOperator TExpTranslator::ScanOperator(int last) {
   if (!range.In(FPosition))
     return eoEnd;
   unsigned char c = range.At(FPosition);
+  // The first byte has already chosen the spellings tried.
   auto spelt = [&](std::string_view symbol) {
     for (std::size_t i = 1; i < symbol.size(); ++i)
       if (range.At(FPosition + static_cast<int>(i)) != static_cast<unsigned char>(symbol[i]))
