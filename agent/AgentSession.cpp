@@ -6,7 +6,7 @@
 #include "agent/AgentTexts.h"
 #include "agent/RasError.h"
 #include "agent/SessionState.h"
-#include "base/AsciiCase.h"
+#include "platform/AsciiCase.h"
 #include "base/Format.h"
 #include "base/FormatDateTime.h"
 #include "base/Synchronize.h"
@@ -83,7 +83,7 @@ void TAgentSession::Start() {
 
 void TAgentSession::TakeUpLeftSession() {
   const std::optional<TSessionState> saved = ReadSessionState(StateFileName());
-  const bool savedHere = saved && base::SameTextAscii(saved->Entry, options_.Entry);
+  const bool savedHere = saved && platform::SameTextAscii(saved->Entry, options_.Entry);
   const base::TDateTime now = env_.Clock();
   if (const HRASCONN up = env_.Line.Find(options_.Entry); up != 0) {
     // The line outlived the copy that ran it (or was dialed outside the program).

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "base/AsciiCase.h"
+#include "platform/AsciiCase.h"
 #include "base/FieldValues.h"
 #include "base/Persistence.h"
 
@@ -21,7 +21,7 @@ class TargetFinder : public FieldVisitor {
  public:
   TargetFinder(const FieldDecl& source) : source_(source) {}
   void Visit(const FieldDecl& field) override {
-    if (!done_ && field.kind == source_.kind && SameTextAscii(field.name, source_.name)) {
+    if (!done_ && field.kind == source_.kind && platform::SameTextAscii(field.name, source_.name)) {
       done_ = true;
       CopyFieldValue(source_, field);
     }
@@ -39,7 +39,7 @@ class FieldCopier : public FieldVisitor {
       : target_(target), names_(names) {}
   void Visit(const FieldDecl& field) override {
     for (const std::string& name : names_) {
-      if (SameTextAscii(name, field.name)) {
+      if (platform::SameTextAscii(name, field.name)) {
         TargetFinder finder(field);
         target_.DefineFields(FieldMode::Write, finder);
         return;
@@ -110,7 +110,7 @@ void TBaseObject::AssignFields(TBaseObject& other, std::string_view names) const
       size_t end = std::min(names.find(';', start), names.size());
       std::string_view name = names.substr(start, end - start);
       for (const std::string& candidate : collected) {
-        if (SameTextAscii(candidate, name)) {
+        if (platform::SameTextAscii(candidate, name)) {
           wanted.push_back(candidate);
           break;
         }

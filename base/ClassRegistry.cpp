@@ -4,7 +4,7 @@
 #include <mutex>
 #include <string>
 
-#include "base/AsciiCase.h"
+#include "platform/AsciiCase.h"
 #include "base/Exceptions.h"
 
 namespace base {
@@ -30,7 +30,7 @@ void EraseClassLocked(Registry& registry, const ClassInfo& info) {
 void RegisterClass(const ClassInfo& info) {
   Registry& registry = TheRegistry();
   std::lock_guard lock(registry.mutex);
-  auto [it, inserted] = registry.byName.emplace(UpperAscii(info.Name()), &info);
+  auto [it, inserted] = registry.byName.emplace(platform::UpperAscii(info.Name()), &info);
   if (!inserted && it->second != &info) {
     throw EFilerError("A class named " + info.Name() + " already exists");
   }
@@ -39,7 +39,7 @@ void RegisterClass(const ClassInfo& info) {
 void RegisterClassAlias(const ClassInfo& info, std::string_view alias) {
   Registry& registry = TheRegistry();
   std::lock_guard lock(registry.mutex);
-  registry.byName[UpperAscii(alias)] = &info;
+  registry.byName[platform::UpperAscii(alias)] = &info;
 }
 
 void UnregisterClass(const ClassInfo& info) {
@@ -51,7 +51,7 @@ void UnregisterClass(const ClassInfo& info) {
 const ClassInfo* GetClass(std::string_view name) {
   Registry& registry = TheRegistry();
   std::lock_guard lock(registry.mutex);
-  auto it = registry.byName.find(UpperAscii(name));
+  auto it = registry.byName.find(platform::UpperAscii(name));
   return it != registry.byName.end() ? it->second : nullptr;
 }
 
@@ -67,7 +67,7 @@ void RegisterObjectClasses(std::initializer_list<const ClassInfo*> classes) {
   Registry& registry = TheRegistry();
   std::lock_guard lock(registry.mutex);
   for (const ClassInfo* info : classes) {
-    std::string key = UpperAscii(info->Name());
+    std::string key = platform::UpperAscii(info->Name());
     auto it = registry.byName.find(key);
     if (it != registry.byName.end() && it->second != info) {
       EraseClassLocked(registry, *it->second);

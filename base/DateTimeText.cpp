@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "base/AsciiCase.h"
+#include "platform/AsciiCase.h"
 #include "base/Exceptions.h"
 
 namespace base {
@@ -24,7 +24,7 @@ TDateOrder DateOrderOf(std::string_view format) {
       quote = c;
       continue;
     }
-    switch (UpperAscii(c)) {
+    switch (platform::UpperAscii(c)) {
       case 'Y':
         return TDateOrder::YMD;
       case 'D':
@@ -140,7 +140,7 @@ class TScanner {
 
   bool Word(std::string_view word) {
     if (word.empty() || text_.size() - pos_ < word.size() ||
-        !SameTextAscii(text_.substr(pos_, word.size()), word))
+        !platform::SameTextAscii(text_.substr(pos_, word.size()), word))
       return false;
     pos_ += word.size();
     return true;

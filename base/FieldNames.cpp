@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "base/AsciiCase.h"
+#include "platform/AsciiCase.h"
 #include "platform/CodePage.h"
 #include "platform/Iconv.h"
 
@@ -48,7 +48,7 @@ std::string StreamFieldName(std::string_view declared) {
 }
 
 bool IsStreamNameOf(std::string_view declared, std::string_view inStream) {
-  if (SameTextAscii(declared, inStream)) {
+  if (platform::SameTextAscii(declared, inStream)) {
     return true;
   }
   // Only a non-ASCII name can have another form, and it compares byte for byte: the

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "base/AsciiCase.h"
+#include "platform/AsciiCase.h"
 #include "base/BaseObject.h"
 #include "base/FieldNames.h"
 #include "base/ListContainer.h"
@@ -28,7 +28,7 @@ int IndexOfValueName(std::string_view names, std::string_view name) {
   while (start <= names.size()) {
     size_t end = std::min(names.find(',', start), names.size());
     std::string_view candidate = names.substr(start, end - start);
-    if (SameTextAscii(candidate, name)) {
+    if (platform::SameTextAscii(candidate, name)) {
       return index;
     }
     ++index;

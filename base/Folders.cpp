@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "base/AppPaths.h"
+#include "platform/AsciiCase.h"
 #include "platform/Registry.h"
 #include "platform/SystemIdentity.h"
 
@@ -23,13 +24,6 @@ constexpr std::array<std::string_view, 28> kMacroNames = {
     "CACHE",      "COOKIES",     "HISTORY",    "PRINTHOOD"};
 
 constexpr int kFirstShellFolderMacro = 12;
-
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
 
 std::string ReadRegistryText(platform::RegRoot root, std::string_view path, std::string_view name) {
   auto key = platform::RegistryKey::Open(root, path);
@@ -161,7 +155,7 @@ std::string ReadWindowsSetting(std::string_view name) {
                                        "Software\\Microsoft\\Windows\\CurrentVersion", name);
   if (!value.empty())
     return value;
-  const std::string upper = Upper(name);
+  const std::string upper = platform::UpperAscii(name);
   if (upper == "PROGRAMFILESDIR")
     return "/opt";
   if (upper == "COMMONFILESDIR")
@@ -173,7 +167,7 @@ std::string ReadShellFolder(std::string_view name) {
   std::string value = ReadRegistryText(
       platform::RegRoot::CurrentUser,
       "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", name);
-  return value.empty() ? LinuxShellFolder(Upper(name)) : value;
+  return value.empty() ? LinuxShellFolder(platform::UpperAscii(name)) : value;
 }
 
 std::string AppUserName() {
@@ -241,7 +235,7 @@ std::string ExpandFolderMacros(std::string_view text, bool resolve) {
     if (close == std::string_view::npos)
       break;
     result.append(text.substr(pos, open - pos));
-    const std::string name = Upper(text.substr(open + 1, close - open - 1));
+    const std::string name = platform::UpperAscii(text.substr(open + 1, close - open - 1));
     auto known = std::find(kMacroNames.begin(), kMacroNames.end(), name);
     if (known == kMacroNames.end()) {
       // Not a macro: keep the "<" and look again from the next character, so that in

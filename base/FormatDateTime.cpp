@@ -4,21 +4,18 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/AsciiCase.h"
 #include "platform/CodePage.h"
 
 namespace base {
 
 namespace {
 
-char Upper(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 bool StartsWithNoCase(std::string_view text, std::size_t at, std::string_view prefix) {
   if (text.size() - at < prefix.size())
     return false;
   for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (Upper(text[at + i]) != Upper(prefix[i]))
+    if (platform::UpperAscii(text[at + i]) != platform::UpperAscii(prefix[i]))
       return false;
   }
   return true;
@@ -84,9 +81,9 @@ void AppendFormatted(std::string& out, std::string_view format, const Parts& p,
       i += width;
       continue;
     }
-    const char u = Upper(c);
+    const char u = platform::UpperAscii(c);
     std::size_t run = 1;
-    while (i + run < format.size() && Upper(format[i + run]) == u)
+    while (i + run < format.size() && platform::UpperAscii(format[i + run]) == u)
       ++run;
     // A longer run than a token knows is still one token.
     auto count = [run](std::size_t longest) { return std::min(run, longest); };
@@ -338,9 +335,9 @@ std::string ShortTimeFormatOf(std::string_view longTimeFormat) {
       if (close == std::string::npos)
         break;
       i = close;
-    } else if (result[i] == ':' && Upper(result[i + 1]) == 'S') {
+    } else if (result[i] == ':' && platform::UpperAscii(result[i + 1]) == 'S') {
       std::size_t end = i + 1;
-      while (end < result.size() && Upper(result[end]) == 'S')
+      while (end < result.size() && platform::UpperAscii(result[end]) == 'S')
         ++end;
       result.erase(i, end - i);
       break;

@@ -4,7 +4,7 @@
 #include <charconv>
 #include <string>
 
-#include "base/AsciiCase.h"
+#include "platform/AsciiCase.h"
 #include "base/Format.h"
 #include "base/Lists.h"
 #include "base/ObjReader.h"
@@ -26,7 +26,7 @@ int ObjectIndexOf(std::string_view name) {
   if (name.size() <= kObjectPrefix.size()) {
     return -1;
   }
-  if (!SameTextAscii(name.substr(0, kObjectPrefix.size()), kObjectPrefix)) {
+  if (!platform::SameTextAscii(name.substr(0, kObjectPrefix.size()), kObjectPrefix)) {
     return -1;
   }
   std::string_view digits = name.substr(kObjectPrefix.size());

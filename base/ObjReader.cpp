@@ -5,7 +5,7 @@
 #include <cstring>
 #include <limits>
 
-#include "base/AsciiCase.h"
+#include "platform/AsciiCase.h"
 #include "base/BaseObject.h"
 #include "base/ClassRegistry.h"
 #include "base/Exceptions.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "base/AsciiCase.h"
+#include "platform/AsciiCase.h"
 #include "base/Exceptions.h"
 
 namespace base {
@@ -240,8 +240,8 @@ void TStringList::Assign(const TPersistent& source) {
 int TStringList::CompareStrings(std::string_view a, std::string_view b) const {
   size_t n = std::min(a.size(), b.size());
   for (size_t i = 0; i < n; ++i) {
-    auto ca = static_cast<unsigned char>(caseSensitive_ ? a[i] : UpperAscii(a[i]));
-    auto cb = static_cast<unsigned char>(caseSensitive_ ? b[i] : UpperAscii(b[i]));
+    auto ca = static_cast<unsigned char>(caseSensitive_ ? a[i] : platform::UpperAscii(a[i]));
+    auto cb = static_cast<unsigned char>(caseSensitive_ ? b[i] : platform::UpperAscii(b[i]));
     if (ca != cb) {
       return ca < cb ? -1 : 1;
     }

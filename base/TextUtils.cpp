@@ -3,17 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/AsciiCase.h"
+
 namespace base {
 namespace {
 
 bool IsBlank(char c) {
   return c == '\0' || c == '\t' || c == '\n' || c == '\r' || c == ' ';
-}
-char AsciiLower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
-}
-char AsciiUpper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
 }
 
 }  // namespace
@@ -43,10 +39,9 @@ std::string TrimRightEx(std::string_view text) {
 }
 
 std::string CapitalizeText(std::string_view text) {
-  std::string result(text);
-  std::transform(result.begin(), result.end(), result.begin(), AsciiLower);
+  std::string result = platform::LowerAscii(text);
   if (!result.empty())
-    result[0] = AsciiUpper(result[0]);
+    result[0] = platform::UpperAscii(result[0]);
   return result;
 }
 

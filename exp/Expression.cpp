@@ -3,7 +3,6 @@
 #include <cfenv>
 #include <cmath>
 
-#include "base/AsciiCase.h"
 #include "base/DateTimeText.h"
 #include "base/Exceptions.h"
 #include "base/Format.h"
@@ -12,6 +11,7 @@
 #include "base/Numbers.h"
 #include "base/TextToFloat.h"
 #include "exp/EvalLimits.h"
+#include "platform/AsciiCase.h"
 
 namespace expr {
 
@@ -50,7 +50,7 @@ std::int32_t LowByte(std::int32_t value) {
   return value & 0xFF;
 }
 
-using base::UpperAscii;
+using platform::UpperAscii;
 
 // A text that is no integer reads as 0.
 std::int32_t IntegerOfText(std::string_view text) {
@@ -80,8 +80,9 @@ double DateTimeOfText(std::string_view text) {
 
 bool MatchesTrueWord(std::string_view text) {
   if (text.size() == 1)
-    return UpperAscii(text)[0] == BoolChars[1] || UpperAscii(text) == UpperAscii(BoolStrs[1]);
-  return UpperAscii(text) == UpperAscii(BoolStrs[1]);
+    return platform::UpperAscii(text)[0] == BoolChars[1] ||
+           platform::UpperAscii(text) == platform::UpperAscii(BoolStrs[1]);
+  return platform::UpperAscii(text) == platform::UpperAscii(BoolStrs[1]);
 }
 
 }  // namespace
@@ -229,13 +230,10 @@ bool TExpression::AsBoolean() const {
     case edtBoolean:
       return LowByte(FSmall) != 0;
     case edtChar: {
-      char c = static_cast<char>(FSmall);
-      if (c >= 'a' && c <= 'z')
-        c = static_cast<char>(c - 'a' + 'A');
-      return c == BoolChars[1];
+      return platform::UpperAscii(static_cast<char>(FSmall)) == BoolChars[1];
     }
     case edtString:
-      return UpperAscii(AsString()) == UpperAscii(BoolStrs[1]);
+      return platform::UpperAscii(AsString()) == platform::UpperAscii(BoolStrs[1]);
     case edtDateTime:
       return FReal != 0;
     default:

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "base/AsciiCase.h"
+#include "platform/AsciiCase.h"
 #include "base/Exceptions.h"
 #include "exp/Expression.h"
 
@@ -43,7 +43,7 @@ base::ObjectRef ArgRef(TArgField& field) {
 // The position a field name "SubExp<n>" stands for.
 std::optional<int> ArgIndexOf(std::string_view name) {
   if (name.size() <= kArgPrefix.size() ||
-      !base::SameTextAscii(name.substr(0, kArgPrefix.size()), kArgPrefix))
+      !platform::SameTextAscii(name.substr(0, kArgPrefix.size()), kArgPrefix))
     return std::nullopt;
   std::string_view digits = name.substr(kArgPrefix.size());
   int index = -1;

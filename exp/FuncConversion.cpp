@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "base/AsciiCase.h"
+#include "platform/AsciiCase.h"
 
 namespace expr {
 
@@ -121,7 +121,7 @@ int KeyCode(const std::string& key) {
 }  // namespace
 
 int TextToShortCut(std::string_view text) {
-  std::string rest = base::UpperAscii(text);
+  std::string rest = platform::UpperAscii(text);
   constexpr std::array<std::pair<std::string_view, int>, 3> kModifiers = {
       {{"SHIFT+", 0x2000}, {"CTRL+", 0x4000}, {"ALT+", 0x8000}}};
   int modifiers = 0;

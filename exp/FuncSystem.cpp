@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "base/AppPaths.h"
-#include "base/AsciiCase.h"
+#include "platform/AsciiCase.h"
 #include "base/Dialogs.h"
 #include "base/Folders.h"
 #include "base/Synchronize.h"
@@ -152,7 +152,7 @@ void TExp_ExpandEDS::Calc() {
 }
 
 void TExp_ExpressDir::Calc() {
-  std::string name = base::UpperAscii(GetArg(0)->AsString());
+  std::string name = platform::UpperAscii(GetArg(0)->AsString());
   const auto& names = base::FolderMacroNames();
   auto found = std::find(names.begin(), names.end(), name);
   SetAsString(found == names.end()

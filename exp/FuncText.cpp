@@ -4,7 +4,7 @@
 
 #include <cwctype>
 
-#include "base/AsciiCase.h"
+#include "platform/AsciiCase.h"
 #include "base/MultiByte.h"
 #include "base/Tokens.h"
 #include "exp/EvalLimits.h"

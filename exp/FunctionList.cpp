@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "base/AsciiCase.h"
+#include "platform/AsciiCase.h"
 #include "base/Exceptions.h"
 
 namespace expr {
 
 const TFunctionList::Entry* TFunctionList::Find(std::string_view name) const {
-  std::string key = base::UpperAscii(name);
+  std::string key = platform::UpperAscii(name);
   for (const Entry& entry : FEntries)
     if (entry.Key == key)
       return &entry;
@@ -20,11 +20,11 @@ void TFunctionList::RegisterFunction(std::string_view name, TExpressionClass fun
     const_cast<Entry*>(found)->Info.FunctionClass = functionClass;
     return;
   }
-  FEntries.push_back(Entry{base::UpperAscii(name), TFuncionRegisterInfo{functionClass, nullptr}});
+  FEntries.push_back(Entry{platform::UpperAscii(name), TFuncionRegisterInfo{functionClass, nullptr}});
 }
 
 void TFunctionList::RegisterCustomFunction(std::string_view name, TExpressionPtr definition) {
-  std::string key = base::UpperAscii(name);
+  std::string key = platform::UpperAscii(name);
   std::erase_if(FEntries, [&](const Entry& entry) { return entry.Key == key; });
   FEntries.push_back(Entry{key, TFuncionRegisterInfo{FCustomCallClass, std::move(definition)}});
 }

@@ -3,7 +3,7 @@
 #include <memory>
 #include <unordered_set>
 
-#include "base/AsciiCase.h"
+#include "platform/AsciiCase.h"
 #include "base/Exceptions.h"
 #include "exp/StringTable.h"
 
@@ -170,7 +170,7 @@ TExpression* TVarList::FindVar(std::string_view name) const {
     if (TExpression* found = g_GlobalVars->FindVar(name.substr(1)))
       return found;
   }
-  int index = EntryOf(base::UpperAscii(name));
+  int index = EntryOf(platform::UpperAscii(name));
   if (index >= 0)
     return Var(index);
   if (FInherit && FParent)
@@ -185,7 +185,7 @@ void TVarList::SetVar(std::string_view name, TExpressionPtr expression) {
     return FParent->SetVar(name.substr(1), std::move(expression));
   if (name[0] == '\\' && g_GlobalVars && this != g_GlobalVars.get())
     return g_GlobalVars->SetVar(name.substr(1), std::move(expression));
-  std::string key = base::UpperAscii(name);
+  std::string key = platform::UpperAscii(name);
   int index = EntryOf(key);
   ++FGeneration;
   if (index >= 0) {

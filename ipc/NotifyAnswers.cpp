@@ -2,25 +2,10 @@
 
 #include "exp/Translator.h"
 #include "exp/Variables.h"
+#include "platform/AsciiCase.h"
 
 namespace ipc {
 namespace {
-
-// ASCII letters compared without case: answer names are names of the program's scripts.
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size())
-    return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z')
-      x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z')
-      y = static_cast<char>(y - 'a' + 'A');
-    if (x != y)
-      return false;
-  }
-  return true;
-}
 
 // References handed out for packet objects: never 0, never reused while the process
 // runs, so a stale reference finds nothing instead of another object.
@@ -41,7 +26,7 @@ TAnswerList::~TAnswerList() {
 
 int TAnswerList::IndexOf(std::string_view name) const {
   for (std::size_t i = 0; i < FAnswers.size(); ++i)
-    if (SameName(FAnswers[i]->Name, name))
+    if (platform::SameTextAscii(FAnswers[i]->Name, name))
       return static_cast<int>(i);
   return -1;
 }

@@ -9,6 +9,8 @@
 #include <cctype>
 #include <mutex>
 
+#include "platform/AsciiCase.h"
+
 namespace platform {
 
 namespace {
@@ -22,7 +24,7 @@ std::string Normalized(std::string_view name) {
   std::string key;
   for (char c : name) {
     if (c != '-' && c != '_')
-      key += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      key += UpperAscii(c);
   }
   return key;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/AsciiCase.h"
 #include "platform/BusAccess.h"
 
 namespace platform {
@@ -11,10 +12,6 @@ namespace {
 constexpr std::size_t kMaxName = 255;
 constexpr std::size_t kWriteIdSize = 8;
 constexpr std::size_t kSentAtSize = 8;
-
-char AsciiUpper(char ch) {
-  return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
-}
 
 // Reads a one-byte length and that many bytes; false when they run past the end.
 bool TakeShortString(std::string_view& rest, std::string_view& out) {
@@ -128,13 +125,11 @@ std::optional<MailSlotEnvelope> UnwrapSignedMailSlotDatagram(std::string_view pa
 }
 
 bool SameSlotName(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) { return AsciiUpper(x) == AsciiUpper(y); });
+  return SameTextAscii(a, b);
 }
 
 std::string SlotNameKey(std::string_view name) {
-  std::string key(name);
-  std::ranges::transform(key, key.begin(), AsciiUpper);
-  return key;
+  return UpperAscii(name);
 }
 
 }  // namespace platform

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <random>
 
+#include "platform/AsciiCase.h"
+
 namespace platform {
 
 namespace {
@@ -26,20 +28,8 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-char LowerAscii(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool SameName(std::string_view a, std::string_view b) {
-  a = Trim(a);
-  b = Trim(b);
-  if (a.size() != b.size())
-    return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (LowerAscii(a[i]) != LowerAscii(b[i]))
-      return false;
-  }
-  return true;
+  return SameTextAscii(Trim(a), Trim(b));
 }
 
 std::string Unquote(std::string_view v) {

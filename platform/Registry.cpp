@@ -15,6 +15,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "platform/AsciiCase.h"
 #include "platform/CodePage.h"
 #include "platform/SystemIdentity.h"
 
@@ -41,16 +42,9 @@ constexpr std::array<std::string_view, 7> kRootNames = {
     "HKEY_CLASSES_ROOT",     "HKEY_CURRENT_USER",   "HKEY_LOCAL_MACHINE", "HKEY_USERS",
     "HKEY_PERFORMANCE_DATA", "HKEY_CURRENT_CONFIG", "HKEY_DYN_DATA"};
 
-char FoldCase(char c) {
-  return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-}
-
 struct CaseLess {
   using is_transparent = void;
-  bool operator()(std::string_view a, std::string_view b) const {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                        [](char x, char y) { return FoldCase(x) < FoldCase(y); });
-  }
+  bool operator()(std::string_view a, std::string_view b) const { return LessTextAscii(a, b); }
 };
 
 struct Node {

@@ -1,5 +1,6 @@
 #include "platform/ras/DialFailureText.h"
 
+#include "platform/AsciiCase.h"
 #include "platform/ras/LineDriver.h"
 
 namespace platform::ras {
@@ -11,12 +12,7 @@ std::string DialFailureText(const PhoneBookEntry& entry) {
 }
 
 std::string DialFailureTexts::Key(const std::string& entry) {
-  std::string key = entry;
-  for (char& c : key) {
-    if (c >= 'A' && c <= 'Z')
-      c = static_cast<char>(c - 'A' + 'a');
-  }
-  return key;
+  return LowerAscii(entry);
 }
 
 void DialFailureTexts::Record(const std::string& entry, const std::string& text) {

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <set>
 
+#include "platform/AsciiCase.h"
 #include "platform/Module.h"
 #include "platform/PortableCopy.h"
 #include "platform/ras/PhoneBookFile.h"
@@ -21,10 +22,6 @@
 namespace platform::ras {
 
 namespace {
-
-char LowerAscii(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 // An owned file descriptor.
 class UniqueFd {
@@ -123,8 +120,7 @@ DWORD ReadPhoneBookText(const std::string& file, std::string& text) {
 }  // namespace
 
 bool SameName(const std::string& a, const std::string& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                    [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
+  return SameTextAscii(a, b);
 }
 
 std::optional<std::string> PhoneBookEntry::Find(const std::string& key) const {

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/AsciiCase.h"
+
 namespace platform::ras {
 
 namespace {
@@ -28,25 +30,11 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-char LowerAscii(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 std::size_t FoldedHash(std::string_view s) {
   std::size_t hash = 14695981039346656037ull;  // FNV-1a over the folded bytes
   for (const char c : s)
     hash = (hash ^ static_cast<unsigned char>(LowerAscii(c))) * 1099511628211ull;
   return hash;
-}
-
-bool SameFoldedName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size())
-    return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (LowerAscii(a[i]) != LowerAscii(b[i]))
-      return false;
-  }
-  return true;
 }
 
 std::string_view Unquote(std::string_view v) {
@@ -77,7 +65,7 @@ class FoldedNameIndex {
         ++used_;
         return true;
       }
-      if (slot.hash == hash && SameFoldedName(nameAt(slot.positionPlusOne - 1), name))
+      if (slot.hash == hash && SameTextAscii(nameAt(slot.positionPlusOne - 1), name))
         return false;
     }
   }
@@ -137,7 +125,7 @@ PhoneBook ParsePhoneBook(const std::string& text) {
     const std::size_t count = entry->values.size();
     if (count < kKeysSearchedInTurn) {
       for (const auto& [name, value] : entry->values) {
-        if (SameFoldedName(name, key))
+        if (SameTextAscii(name, key))
           return false;
       }
       return true;

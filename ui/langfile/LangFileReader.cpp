@@ -16,6 +16,7 @@
 #include "base/StringList.h"
 #include "base/TextUtils.h"
 #include "base/Tokens.h"
+#include "platform/AsciiCase.h"
 #include "platform/CodePage.h"
 
 namespace ui {
@@ -162,9 +163,7 @@ std::size_t Utf8SequenceLength(std::string_view text, std::size_t at) {
 }
 
 void FindBytesThatAreNotText(std::string_view text, const LineIndex& lines, DamageFound& damage) {
-  std::string codePage = platform::SystemCodePage();
-  for (char& c : codePage)
-    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string codePage = platform::UpperAscii(platform::SystemCodePage());
   const bool utf8 = codePage == "UTF-8" || codePage == "UTF8";
   bool inRun = false;
   for (std::size_t at = 0; at < text.size();) {

@@ -1,40 +1,22 @@
 #include "ui/langfile/LangList.h"
 
 #include <algorithm>
-#include <cctype>
+
+#include "platform/AsciiCase.h"
 
 namespace ui {
-
-namespace {
-
-// Names compare ignoring ASCII case, so double-byte characters stay as they are.
-std::string Folded(std::string_view text) {
-  std::string folded(text);
-  std::transform(folded.begin(), folded.end(), folded.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return folded;
-}
-
-bool SameText(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::toupper(static_cast<unsigned char>(x)) ==
-                  std::toupper(static_cast<unsigned char>(y));
-         });
-}
-
-}  // namespace
 
 TMultiLangList::TMultiLangList() {
   languages_.SetCaseSensitive(false);
 }
 
 int TMultiLangList::IndexOf(std::string_view name) const {
-  auto found = firstByName_.find(Folded(name));
+  auto found = firstByName_.find(platform::UpperAscii(name));
   return found == firstByName_.end() ? -1 : found->second;
 }
 
 void TMultiLangList::Store(TMLStrResItem item) {
-  std::string key = Folded(item.Name);
+  std::string key = platform::UpperAscii(item.Name);
   auto found = firstByName_.find(key);
   if (found != firstByName_.end()) {
     TMLStrResItem& first = items_[static_cast<std::size_t>(found->second)];
@@ -54,7 +36,7 @@ const TMLStrResItem* TMultiLangList::FindLangItem(std::int32_t langId,
   if (first < 0)
     return nullptr;
   for (std::size_t i = static_cast<std::size_t>(first); i < items_.size(); ++i) {
-    if (items_[i].LangId == langId && SameText(items_[i].Name, text))
+    if (items_[i].LangId == langId && platform::SameTextAscii(items_[i].Name, text))
       return &items_[i];
   }
   return nullptr;
