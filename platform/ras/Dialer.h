@@ -11,13 +11,14 @@
 
 #include "platform/ras/LineDriver.h"
 #include "platform/ras/Ras.h"
+#include "platform/ras/RasErrors.h"
 
 namespace platform::ras {
 
 // The error a dial ends in when something raises on its thread: the caller's notifier
 // (a send that failed) or the driver. 635, "Unknown error.": the line itself did not
 // fail, so none of the line's own errors (a drop is 619) would tell the truth.
-inline constexpr DWORD kDialFaultError = 635;
+inline constexpr DWORD kDialFaultError = ERROR_UNKNOWN;
 
 struct DialJob;
 

@@ -13,12 +13,12 @@
 #include <string_view>
 
 #include "platform/ras/Ras.h"
+#include "platform/ras/RasErrors.h"
 
 namespace platform::ras {
 
 // Codes only the pppd driver gives (the others are in RasErrors.h).
 inline constexpr DWORD ERROR_PORT_NOT_AVAILABLE = 633;
-inline constexpr DWORD ERROR_UNKNOWN = 635;
 inline constexpr DWORD ERROR_DISCONNECTION = 628;
 inline constexpr DWORD ERROR_REMOTE_DISCONNECTION = 629;
 inline constexpr DWORD ERROR_USER_DISCONNECTION = 631;

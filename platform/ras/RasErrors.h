@@ -20,6 +20,8 @@ inline constexpr DWORD ERROR_PORT_ALREADY_OPEN = 602;
 inline constexpr DWORD ERROR_BUFFER_TOO_SMALL = 603;
 inline constexpr DWORD ERROR_DEVICETYPE_DOES_NOT_EXIST = 609;
 inline constexpr DWORD ERROR_PORT_DISCONNECTED = 619;
+// A dial that failed for a reason no other code names (the program's own fault).
+inline constexpr DWORD ERROR_UNKNOWN = 635;
 inline constexpr DWORD ERROR_CANNOT_OPEN_PHONEBOOK = 621;
 inline constexpr DWORD ERROR_CANNOT_LOAD_PHONEBOOK = 622;
 inline constexpr DWORD ERROR_CANNOT_FIND_PHONEBOOK_ENTRY = 623;

@@ -68,6 +68,12 @@ TEST_P(PppdFailureTest, MapsExitStatusAndLastLinesToTheLineError) {
   PppdProgress progress;
   Feed(progress, c.lines);
   EXPECT_EQ(progress.DialError(c.exitStatus), c.error);
+  // Every error a dial can end in has its text for the user: a line error's, or the
+  // system's for the few system codes.
+  char text[512];
+  EXPECT_TRUE(RasGetErrorStringA(c.error, text, sizeof text) == ERROR_SUCCESS ||
+              !SystemMessageText(c.error).empty())
+      << c.error;
 }
 
 std::vector<std::string> Dialed(std::vector<std::string> more) {
