@@ -6,32 +6,16 @@
 #include "agent/AgentTexts.h"
 #include "agent/RasError.h"
 #include "agent/SessionState.h"
-#include "platform/AsciiCase.h"
 #include "base/Format.h"
 #include "base/FormatDateTime.h"
 #include "base/Synchronize.h"
 #include "ipc/ReceivedText.h"
+#include "platform/AsciiCase.h"
 #include "platform/MailSlotEnvelope.h"
 
 namespace agent {
 
 namespace {
-
-// The notifications that tell what the line does; only the server sends them.
-bool IsLineState(int32_t code) {
-  switch (code) {
-    case NM_CONNECTING:
-    case NM_CONNECTED:
-    case NM_DISCONNECTING:
-    case NM_DISCONNECTED:
-    case NM_STATUS:
-    case NM_ERROR:
-    case NM_LINEREPORT:
-      return true;
-    default:
-      return false;
-  }
-}
 
 // The copies a server keeps telling about its line; an office has a few dozen.
 constexpr std::size_t kMaxAskers = 128;
@@ -169,7 +153,7 @@ void TAgentSession::HandleNotify(const TAgentPacket& received) {
       AnswerQuery(packet);
     return;
   }
-  if (IsServer() && IsLineState(packet.MsgId)) {
+  if (IsServer() && ipc::IsLineStateCode(packet.MsgId)) {
     // The server's own announcements were applied as they were sent; anyone else's would
     // make it show, log or hang up a line it does not have.
     if (!platform::SameSlotName(packet.Dispatcher, env_.Bus->ComputerName()))

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "agent/RasError.h"
+#include "platform/AtScopeEnd.h"
 #include "platform/ras/PhoneBook.h"
 #include "platform/ras/RasErrors.h"
 #include "platform/ras/RasText.h"
@@ -36,19 +37,6 @@ SinkSlot& Sink() {
   static SinkSlot slot;
   return slot;
 }
-
-// Runs its action when the scope ends, also when an exception leaves it.
-template <typename Action>
-class AtScopeEnd {
- public:
-  explicit AtScopeEnd(Action action) : action_(std::move(action)) {}
-  ~AtScopeEnd() { action_(); }
-  AtScopeEnd(const AtScopeEnd&) = delete;
-  AtScopeEnd& operator=(const AtScopeEnd&) = delete;
-
- private:
-  Action action_;
-};
 
 }  // namespace
 
@@ -124,7 +112,7 @@ void RasDialCallback(UINT, RASCONNSTATE state, DWORD error) {
   }
   // A sink that raises (a send that failed) must not stay counted as running, or
   // replacing it would wait for ever; its error goes on to the line service.
-  AtScopeEnd uncount([&slot] {
+  platform::AtScopeEnd uncount([&slot] {
     --sinkCallsOnThisThread;
     {
       std::lock_guard lock(slot.mutex);

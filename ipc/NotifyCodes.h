@@ -20,4 +20,20 @@ inline constexpr int32_t NM_ERROR = 4148;          // error text
 inline constexpr int32_t NM_QUERYLINE = 4160;   // what is the line doing? text: the asker
 inline constexpr int32_t NM_LINEREPORT = 4161;  // the server's answer; text: a line report
 
+// The notifications that tell what the line does; only the server sends them.
+constexpr bool IsLineStateCode(int32_t code) {
+  switch (code) {
+    case NM_CONNECTING:
+    case NM_CONNECTED:
+    case NM_DISCONNECTING:
+    case NM_DISCONNECTED:
+    case NM_STATUS:
+    case NM_ERROR:
+    case NM_LINEREPORT:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace ipc

@@ -16,16 +16,8 @@ const char* CodeName(std::int32_t code) {
       return "disconnect";
     case NM_QUERYLINE:
       return "query";
-    case NM_CONNECTING:
-    case NM_CONNECTED:
-    case NM_DISCONNECTING:
-    case NM_DISCONNECTED:
-    case NM_STATUS:
-    case NM_ERROR:
-    case NM_LINEREPORT:
-      return "line state";
     default:
-      return nullptr;
+      return IsLineStateCode(code) ? "line state" : nullptr;
   }
 }
 

@@ -6,6 +6,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/AtScopeEnd.h"
 #include "platform/ras/LineStore.h"
 #include "platform/ras/RasErrors.h"
 
@@ -16,19 +17,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 // How often a waiting dial looks whether another process hung its line up.
 constexpr std::chrono::milliseconds kLookAround{100};
-
-// Runs its action when the scope ends, also when an exception leaves it.
-template <typename Action>
-class AtScopeEnd {
- public:
-  explicit AtScopeEnd(Action action) : action_(std::move(action)) {}
-  ~AtScopeEnd() { action_(); }
-  AtScopeEnd(const AtScopeEnd&) = delete;
-  AtScopeEnd& operator=(const AtScopeEnd&) = delete;
-
- private:
-  Action action_;
-};
 
 }  // namespace
 

@@ -212,10 +212,10 @@ INSTANTIATE_TEST_SUITE_P(
         CtlFailure{"NoDialtone", "555-0104", "", "error 680: "},
         CtlFailure{"NoAnswer", "555-0105", "", "error 678: "},
         CtlFailure{"AuthenticationFailed", "555-0101", "alice", "error 691: "},
-        // Codes with no text of their own, and a machine without what pppd needs, are
-        // told in words.
+        // An MS-CHAP code is the account's error, in its own text; a machine without what
+        // pppd needs is told in words.
         CtlFailure{"MsChapCode", "555-0101", "alice",
-                   "error 649: MS-CHAP authentication failed: E=649", "mschap=649"},
+                   "error 649: The account does not have permission to dial in.", "mschap=649"},
         CtlFailure{"NoKernelSupport", "555-0101", "",
                    "error 635: this kernel has no PPP support: load the ppp_generic module",
                    "no-kernel"},
