@@ -14,6 +14,13 @@
 #include "base/FormatSettings.h"
 #include "platform/CodePage.h"
 
+// glibc's newlocale builds its search list from LOCPATH and never frees it
+// (__argz_add_sep); these tests set LOCPATH to use locales they made, the program does
+// not. Read only by LeakSanitizer, in sanitized builds.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:__argz_add_sep\n";
+}
+
 namespace base {
 namespace {
 
