@@ -22,13 +22,7 @@ using testing::kPatience;
 using testing::LineFixture;
 using testing::NotifierEvent;
 using testing::NotifierLog;
-
-std::vector<RASCONNSTATE> States(const std::vector<NotifierEvent>& events) {
-  std::vector<RASCONNSTATE> states;
-  for (const auto& e : events)
-    states.push_back(e.state);
-  return states;
-}
+using testing::States;
 
 std::string FileText(const std::filesystem::path& path) {
   std::ifstream in(path);

@@ -12,25 +12,11 @@
 namespace platform::ras {
 namespace {
 
+using testing::kFullDial;
 using testing::LineFixture;
 using testing::NotifierEvent;
 using testing::NotifierLog;
-
-std::vector<RASCONNSTATE> States(const std::vector<NotifierEvent>& events) {
-  std::vector<RASCONNSTATE> states;
-  for (const auto& e : events)
-    states.push_back(e.state);
-  return states;
-}
-
-const std::vector<RASCONNSTATE> kFullDial{RASCS_OpenPort,
-                                          RASCS_PortOpened,
-                                          RASCS_ConnectDevice,
-                                          RASCS_DeviceConnected,
-                                          RASCS_AllDevicesConnected,
-                                          RASCS_Authenticate,
-                                          RASCS_Authenticated,
-                                          RASCS_Connected};
+using testing::States;
 
 class DialTest : public LineFixture {
  protected:

@@ -25,9 +25,11 @@ namespace platform::ras {
 namespace {
 
 using testing::HayesModem;
+using testing::kFullDial;
 using testing::LineFixture;
 using testing::NotifierEvent;
 using testing::NotifierLog;
+using testing::States;
 
 constexpr const char* kChat = "/usr/sbin/chat";
 
@@ -52,22 +54,6 @@ std::vector<std::string> ProcessesMentioning(const std::string& text) {
   }
   return found;
 }
-
-std::vector<RASCONNSTATE> States(const std::vector<NotifierEvent>& events) {
-  std::vector<RASCONNSTATE> states;
-  for (const auto& e : events)
-    states.push_back(e.state);
-  return states;
-}
-
-const std::vector<RASCONNSTATE> kFullDial{RASCS_OpenPort,
-                                          RASCS_PortOpened,
-                                          RASCS_ConnectDevice,
-                                          RASCS_DeviceConnected,
-                                          RASCS_AllDevicesConnected,
-                                          RASCS_Authenticate,
-                                          RASCS_Authenticated,
-                                          RASCS_Connected};
 
 class PppdDriverTest : public LineFixture {
  protected:

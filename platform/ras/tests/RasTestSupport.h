@@ -75,6 +75,24 @@ struct NotifierEvent {
   std::thread::id thread;
 };
 
+// The states of events, in order.
+inline std::vector<RASCONNSTATE> States(const std::vector<NotifierEvent>& events) {
+  std::vector<RASCONNSTATE> states;
+  for (const auto& e : events)
+    states.push_back(e.state);
+  return states;
+}
+
+// Every state a dial that connects passes, in order.
+inline const std::vector<RASCONNSTATE> kFullDial{RASCS_OpenPort,
+                                                 RASCS_PortOpened,
+                                                 RASCS_ConnectDevice,
+                                                 RASCS_DeviceConnected,
+                                                 RASCS_AllDevicesConnected,
+                                                 RASCS_Authenticate,
+                                                 RASCS_Authenticated,
+                                                 RASCS_Connected};
+
 // One recorder per process: a type-0 notifier carries no context.
 class NotifierLog : public EventLog<NotifierEvent> {
  public:
