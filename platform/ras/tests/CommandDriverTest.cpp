@@ -285,16 +285,7 @@ TEST_F(CommandDriverTest, AnEntryWithAMissingOrBadKeyIsRefusedAtOnceSayingWhich)
 
 TEST_F(CommandDriverTest, ALaterProcessFindsTheLinkThroughCheckAndHangsItUp) {
   WritePhoneBook(CommandEntry("Office"));
-  std::vector<std::string> args{RAS_DIAL_HELPER, phoneBook_, "Office"};
-  std::vector<char*> argv;
-  for (auto& a : args)
-    argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t dialer = 0;
-  ASSERT_EQ(posix_spawn(&dialer, RAS_DIAL_HELPER, nullptr, nullptr, argv.data(), environ), 0);
-  int exit = 0;
-  waitpid(dialer, &exit, 0);
-  ASSERT_TRUE(WIFEXITED(exit) && WEXITSTATUS(exit) == 0);
+  ASSERT_EQ(testing::RunToEnd({RAS_DIAL_HELPER, phoneBook_, "Office"}), 0);
 
   // The dialing process is gone; Check says the link stands, so the line is listed.
   auto connections = Connections();
@@ -308,9 +299,7 @@ TEST_F(CommandDriverTest, ALaterProcessFindsTheLinkThroughCheckAndHangsItUp) {
 
   // Dialed again elsewhere and dropped while nobody watched: Check tells, and the line
   // is forgotten.
-  dialer = 0;
-  ASSERT_EQ(posix_spawn(&dialer, RAS_DIAL_HELPER, nullptr, nullptr, argv.data(), environ), 0);
-  waitpid(dialer, &exit, 0);
+  testing::RunToEnd({RAS_DIAL_HELPER, phoneBook_, "Office"});
   ASSERT_EQ(Connections().size(), 1u);
   std::filesystem::remove(dir_ / "up");
   EXPECT_TRUE(Connections().empty());

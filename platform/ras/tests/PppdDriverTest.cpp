@@ -301,16 +301,7 @@ TEST_F(PppdDriverTest, ALineThatDropsAfterConnectingIsReportedOnce) {
 
 TEST_F(PppdDriverTest, ALaterProcessFindsTheLinkUpAndHangsItUp) {
   WritePhoneBook(PppdEntry("Home", "555-0101"));
-  std::vector<std::string> args{RAS_DIAL_HELPER, phoneBook_, "Home"};
-  std::vector<char*> argv;
-  for (auto& a : args)
-    argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t dialer = 0;
-  ASSERT_EQ(posix_spawn(&dialer, RAS_DIAL_HELPER, nullptr, nullptr, argv.data(), environ), 0);
-  int exit = 0;
-  waitpid(dialer, &exit, 0);
-  ASSERT_TRUE(WIFEXITED(exit) && WEXITSTATUS(exit) == 0);
+  ASSERT_EQ(testing::RunToEnd({RAS_DIAL_HELPER, phoneBook_, "Home"}), 0);
 
   // The dialing process is gone; pppd, in a session of its own, is not.
   const auto connections = Connections();

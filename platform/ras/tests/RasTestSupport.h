@@ -3,7 +3,9 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -74,6 +76,21 @@ struct NotifierEvent {
   DWORD error;
   std::thread::id thread;
 };
+
+// Runs command (the program's path first) to its end in a process of its own; its exit
+// status, or -1 when it could not start or a signal ended it.
+inline int RunToEnd(std::vector<std::string> command) {
+  std::vector<char*> argv;
+  for (std::string& word : command)
+    argv.push_back(word.data());
+  argv.push_back(nullptr);
+  pid_t child = 0;
+  if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+    return -1;
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 // The states of events, in order.
 inline std::vector<RASCONNSTATE> States(const std::vector<NotifierEvent>& events) {
