@@ -519,7 +519,8 @@ TEST_F(SessionTest, ARequestFromACopyThatMissedTheChangeShowsItTheLine) {
   Settle();
   lan_->CutOff("PC2", true);
   Session("PC1").RequestConnect();
-  ASSERT_TRUE(WaitUntil([&] { return View("PC1").SessionUp; }));
+  // The server applies its own news after sending it: wait for both.
+  ASSERT_TRUE(WaitUntil([&] { return View("SERVER").SessionUp && View("PC1").SessionUp; }));
   Settle();
   lan_->CutOff("PC2", false);
   Session("PC2").RequestConnect();  // its user sees Off and asks
