@@ -70,6 +70,12 @@ class LineDriver {
   // Ends the link, from any process. True when it is down on return; false when it is
   // going down and IsUp will tell when it has.
   virtual bool HangUp(const std::string& link) = 0;
+
+  // The link text of entry's line when something outside the line service brought it up
+  // (a NetworkManager profile activated by hand), or empty. Asked for every entry of the
+  // phone book whenever the connections are listed, so it must answer quickly; a driver
+  // that cannot tell finds none.
+  virtual std::string FindLinkMadeElsewhere(const PhoneBookEntry& /*entry*/) const { return {}; }
 };
 
 // The driver an entry's "Driver" value names (ASCII case ignored), or null. An entry

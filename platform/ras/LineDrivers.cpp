@@ -4,6 +4,7 @@
 
 #include "platform/ras/CommandDriver.h"
 #include "platform/ras/LineDriver.h"
+#include "platform/ras/NetworkManagerDriver.h"
 #include "platform/ras/PppdDriver.h"
 #include "platform/ras/SimulatedModem.h"
 
@@ -16,7 +17,8 @@ struct DriverRegistry {
   std::vector<std::pair<std::string, std::shared_ptr<LineDriver>>> drivers{
       {kSimulatedModemDriver, std::make_shared<SimulatedModem>()},
       {kCommandDriver, std::make_shared<CommandDriver>()},
-      {kPppdDriver, std::make_shared<PppdDriver>()}};
+      {kPppdDriver, std::make_shared<PppdDriver>()},
+      {kNetworkManagerDriver, std::make_shared<NetworkManagerDriver>()}};
 };
 
 DriverRegistry& Registry() {

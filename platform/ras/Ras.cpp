@@ -51,6 +51,55 @@ void Settle(LineTable& table) {
     table.Remove(handle);
 }
 
+// A line of a phone-book entry that something outside the line service brought up.
+struct LineMadeElsewhere {
+  std::string entry;
+  std::string driver;
+  std::string deviceType;
+  std::string link;
+};
+
+// Asks each entry's driver for such a line, outside the table's lock: a driver may need
+// a moment to answer. A phone book that cannot be read has none.
+std::vector<LineMadeElsewhere> FindLinesMadeElsewhere() {
+  std::vector<LineMadeElsewhere> found;
+  PhoneBook book;
+  if (LoadPhoneBook(nullptr, book) != ERROR_SUCCESS)
+    return found;
+  for (const PhoneBookEntry& entry : book.entries) {
+    const auto driver = DriverForEntry(entry);
+    if (!driver)
+      continue;
+    if (std::string link = driver->FindLinkMadeElsewhere(entry); !link.empty()) {
+      found.push_back({entry.name, entry.Value("Driver", kSimulatedModemDriver),
+                       driver->DeviceType(), std::move(link)});
+    }
+  }
+  return found;
+}
+
+// Records the lines made elsewhere whose entry holds no line in the table, as connected
+// lines that belong to nobody, so that they are listed and can be hung up like any other.
+void TakeUpLinesMadeElsewhere(LineTable& table, const std::vector<LineMadeElsewhere>& lines) {
+  for (const LineMadeElsewhere& line : lines) {
+    if (std::any_of(table.lines.begin(), table.lines.end(), [&](const LineRecord& r) {
+          return SameName(r.entry, line.entry) && r.HoldsLine();
+        })) {
+      continue;
+    }
+    std::erase_if(table.lines, [&](const LineRecord& r) { return SameName(r.entry, line.entry); });
+    LineRecord record;
+    record.handle = table.AllocateHandle();
+    record.entry = line.entry;
+    record.driver = line.driver;
+    record.deviceType = line.deviceType;
+    record.phase = LinePhase::Connected;
+    record.state = RASCS_Connected;
+    record.link = line.link;
+    table.lines.push_back(record);
+  }
+}
+
 // Copies the records into a caller's buffer of fixed-size elements, the way every RAS
 // enumeration does.
 template <typename Element, typename Fill>
@@ -94,9 +143,11 @@ DWORD RasEnumConnectionsA(RASCONNA* connections, DWORD* cb, DWORD* count) {
     return ERROR_INVALID_PARAMETER;
   if (connections && connections->dwSize != sizeof(RASCONNA))
     return ERROR_INVALID_SIZE;
+  const std::vector<LineMadeElsewhere> madeElsewhere = FindLinesMadeElsewhere();
   std::vector<LineRecord> active;
   const DWORD error = UpdateLineTable([&](LineTable& table) {
     Settle(table);
+    TakeUpLinesMadeElsewhere(table, madeElsewhere);
     for (const LineRecord& r : table.lines) {
       if (r.phase == LinePhase::Dialing || r.phase == LinePhase::Connected)
         active.push_back(r);

@@ -1,0 +1,48 @@
+// What NetworkManager's reasons mean for a dial. NetworkManager loses the modem's and
+// pppd's own words, but the device's StateChanged reason still tells busy from no dial
+// tone from a refused password; the active connection's reason is generic, except for a
+// VPN, whose device never changes state.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/ras/Ras.h"
+
+namespace platform::ras {
+
+// NMDeviceState and NMActiveConnectionState values the driver acts on.
+namespace nm {
+inline constexpr std::uint32_t kDevicePrepare = 40;
+inline constexpr std::uint32_t kDeviceConfig = 50;
+inline constexpr std::uint32_t kDeviceNeedAuth = 60;
+inline constexpr std::uint32_t kDeviceIpConfig = 70;
+inline constexpr std::uint32_t kDeviceActivated = 100;
+inline constexpr std::uint32_t kDeviceDeactivating = 110;
+inline constexpr std::uint32_t kDeviceFailed = 120;
+
+inline constexpr std::uint32_t kActiveActivating = 1;
+inline constexpr std::uint32_t kActiveActivated = 2;
+inline constexpr std::uint32_t kActiveDeactivating = 3;
+inline constexpr std::uint32_t kActiveDeactivated = 4;
+}  // namespace nm
+
+struct ReasonMeaning {
+  DWORD error = 0;
+  // What went wrong, in words for the user ("the modem reported the line busy").
+  std::string text;
+};
+
+// The meaning of a device's NMDeviceStateReason for a dial that had not connected yet;
+// error 0 when the reason tells nothing (none, unknown).
+ReasonMeaning DeviceReasonMeaning(std::uint32_t reason);
+
+// The same for an active connection's NMActiveConnectionStateReason.
+ReasonMeaning ActiveReasonMeaning(std::uint32_t reason);
+
+// The RAS state a dial has reached when its device is in NMDeviceState state;
+// RASCS_OpenPort for states before the dial (disconnected, unavailable) and after it
+// (deactivating, failed).
+RASCONNSTATE StageOfDeviceState(std::uint32_t state);
+
+}  // namespace platform::ras
