@@ -1,7 +1,7 @@
 #include "base/Units.h"
 
 #include "base/FormatDateTime.h"
-#include "base/OrvClass.h"
+#include "base/objects/OrvClass.h"
 
 namespace base {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/BaseObject.h"
+#include "base/objects/BaseObject.h"
 
 namespace expr {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/StoredStrList.h"
+#include "base/objects/StoredStrList.h"
 #include "exp/FunctionBases.h"
 
 namespace expr {

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/BaseObject.h"
+#include "base/objects/BaseObject.h"
 #include "exp/Expression.h"
 #include "ipc/CustomNotify.h"
 

@@ -6,9 +6,9 @@
 
 #include "base/AppPaths.h"
 #include "base/Exceptions.h"
-#include "base/ObjReader.h"
-#include "base/ObjWriter.h"
-#include "base/Stream.h"
+#include "base/objects/ObjReader.h"
+#include "base/objects/ObjWriter.h"
+#include "base/objects/Stream.h"
 #include "ipc/OrvCompressor.h"
 #include "platform/SystemIdentity.h"
 

@@ -2,7 +2,7 @@
 //
 // The wire text is a marker byte and a body: "O" and the payload as it is, or "P" and
 // CompressText of the payload when that text is strictly shorter. The payload is eight
-// filer values (base/ValueTags.h) with nothing before, between or after them:
+// filer values (base/objects/ValueTags.h) with nothing before, between or after them:
 //
 //   Dispatcher, UserName, PrgName   string values
 //   ProcessId                       integer value, 8-byte form (tag 0x13) above 2^31 - 1
@@ -19,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/BaseObject.h"
+#include "base/objects/BaseObject.h"
 
 namespace ipc {
 

@@ -1,9 +1,9 @@
 #include "ipc/OrvCompressor.h"
 
-#include "base/BaseObject.h"
+#include "base/objects/BaseObject.h"
 #include "base/Exceptions.h"
 #include "base/Format.h"
-#include "base/Persistence.h"
+#include "base/objects/Persistence.h"
 #include "ipc/DeflateBound.h"
 #include "ipc/IpcTexts.h"
 #include "ipc/LineBase64.h"

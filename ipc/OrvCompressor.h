@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "base/Classes.h"
-#include "base/Stream.h"
+#include "base/objects/Stream.h"
 
 namespace ipc {
 

@@ -20,7 +20,7 @@
 #include "agent/UsageLog.h"
 #include "app/tests/LanFixture.h"
 #include "app/tests/SpawnedProcess.h"
-#include "base/tests/PersistenceTestSupport.h"
+#include "base/objects/tests/PersistenceTestSupport.h"
 #include "cipher/PasswordCipher.h"
 #include "ipc/NotifyCodes.h"
 #include "ipc/NotifyPacket.h"

@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "base/OrvClass.h"
+#include "base/objects/OrvClass.h"
 
 namespace base::fuzzing {
 

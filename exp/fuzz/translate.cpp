@@ -12,8 +12,8 @@
 
 #include "base/Dialogs.h"
 #include "base/Exceptions.h"
-#include "base/Persistence.h"
-#include "base/Stream.h"
+#include "base/objects/Persistence.h"
+#include "base/objects/Stream.h"
 #include "exp/OrvExp.h"
 #include "exp/ShellProcesses.h"
 #include "platform/Registry.h"

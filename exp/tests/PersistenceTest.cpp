@@ -3,9 +3,9 @@
 #include <string>
 
 #include "base/Exceptions.h"
-#include "base/Persistence.h"
-#include "base/Stream.h"
-#include "base/tests/PersistenceTestSupport.h"
+#include "base/objects/Persistence.h"
+#include "base/objects/Stream.h"
+#include "base/objects/tests/PersistenceTestSupport.h"
 #include "exp/tests/EngineFixture.h"
 
 namespace expr::testing {

@@ -3,7 +3,7 @@
 #include <random>
 #include <string>
 
-#include "base/tests/PersistenceTestSupport.h"
+#include "base/objects/tests/PersistenceTestSupport.h"
 #include "ipc/DeflateBound.h"
 #include "ipc/LineBase64.h"
 #include "ipc/ZlibStreams.h"

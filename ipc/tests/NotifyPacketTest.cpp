@@ -7,7 +7,7 @@
 
 #include "base/AppPaths.h"
 #include "base/Exceptions.h"
-#include "base/tests/PersistenceTestSupport.h"
+#include "base/objects/tests/PersistenceTestSupport.h"
 #include "ipc/LineBase64.h"
 #include "ipc/NotifyPacket.h"
 #include "ipc/OrvCompressor.h"

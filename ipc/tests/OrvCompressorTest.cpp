@@ -4,9 +4,9 @@
 #include <string>
 
 #include "base/Exceptions.h"
-#include "base/Persistence.h"
-#include "base/StoredStrList.h"
-#include "base/tests/PersistenceTestSupport.h"
+#include "base/objects/Persistence.h"
+#include "base/objects/StoredStrList.h"
+#include "base/objects/tests/PersistenceTestSupport.h"
 #include "ipc/IpcTexts.h"
 #include "ipc/LineBase64.h"
 #include "ipc/NotifyPacket.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "base/tests/PersistenceTestSupport.h"
+#include "base/objects/tests/PersistenceTestSupport.h"
 #include "exp/Translator.h"
 #include "exp/Variables.h"
 #include "ipc/MailSlotNotify.h"

@@ -17,12 +17,12 @@
 #include <vector>
 
 #include "base/ClassRegistry.h"
-#include "base/ConfigRecords.h"
-#include "base/ListContainer.h"
+#include "base/objects/ConfigRecords.h"
+#include "base/objects/ListContainer.h"
 #include "base/Lists.h"
-#include "base/Persistence.h"
-#include "base/StoredStrList.h"
-#include "base/Stream.h"
+#include "base/objects/Persistence.h"
+#include "base/objects/StoredStrList.h"
+#include "base/objects/Stream.h"
 #include "exp/FunctionList.h"
 #include "exp/Translator.h"
 #include "exp/Variables.h"

@@ -1,4 +1,4 @@
-#include "base/Fields.h"
+#include "base/objects/Fields.h"
 
 #include <string>
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "base/ValueTags.h"
+#include "base/objects/ValueTags.h"
 #include "base/Variant.h"
 
 namespace base {

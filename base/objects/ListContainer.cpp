@@ -1,4 +1,4 @@
-#include "base/ListContainer.h"
+#include "base/objects/ListContainer.h"
 
 #include <algorithm>
 #include <charconv>
@@ -7,9 +7,9 @@
 #include "platform/AsciiCase.h"
 #include "base/Format.h"
 #include "base/Lists.h"
-#include "base/ObjReader.h"
-#include "base/OwnedStringList.h"
-#include "base/StoredStrList.h"
+#include "base/objects/ObjReader.h"
+#include "base/objects/OwnedStringList.h"
+#include "base/objects/StoredStrList.h"
 #include "base/StringList.h"
 
 namespace base {

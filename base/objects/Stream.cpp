@@ -1,4 +1,4 @@
-#include "base/Stream.h"
+#include "base/objects/Stream.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "base/ValueTags.h"
+#include "base/objects/ValueTags.h"
 
 namespace base {
 

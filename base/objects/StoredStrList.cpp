@@ -1,4 +1,4 @@
-#include "base/StoredStrList.h"
+#include "base/objects/StoredStrList.h"
 
 namespace base {
 

@@ -3,12 +3,12 @@
 #include <cmath>
 #include <cstring>
 
-#include "base/ListContainer.h"
+#include "base/objects/ListContainer.h"
 #include "base/Lists.h"
-#include "base/OwnedStringList.h"
+#include "base/objects/OwnedStringList.h"
 #include "base/Scramble.h"
-#include "base/StoredStrList.h"
-#include "base/tests/PersistenceTestSupport.h"
+#include "base/objects/StoredStrList.h"
+#include "base/objects/tests/PersistenceTestSupport.h"
 #include "platform/CodePage.h"
 
 namespace base {

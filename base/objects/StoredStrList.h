@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "base/BaseObject.h"
-#include "base/OwnedStringList.h"
+#include "base/objects/BaseObject.h"
+#include "base/objects/OwnedStringList.h"
 
 namespace base {
 

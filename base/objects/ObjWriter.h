@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "base/ValueTags.h"
+#include "base/objects/ValueTags.h"
 #include "base/Variant.h"
 
 namespace base {

@@ -1,4 +1,4 @@
-#include "base/ObjWriter.h"
+#include "base/objects/ObjWriter.h"
 
 #include <algorithm>
 #include <bit>
@@ -6,12 +6,12 @@
 #include <limits>
 #include <string>
 
-#include "base/BaseObject.h"
+#include "base/objects/BaseObject.h"
 #include "base/Exceptions.h"
 #include "base/FieldNames.h"
-#include "base/FieldValues.h"
-#include "base/ObjStreamText.h"
-#include "base/Stream.h"
+#include "base/objects/FieldValues.h"
+#include "base/objects/ObjStreamText.h"
+#include "base/objects/Stream.h"
 
 namespace base {
 

@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "base/BaseObject.h"
-#include "base/OwnedStringList.h"
-#include "base/StoredStrList.h"
+#include "base/objects/BaseObject.h"
+#include "base/objects/OwnedStringList.h"
+#include "base/objects/StoredStrList.h"
 #include "base/Variant.h"
 
 namespace base {

@@ -2,7 +2,7 @@
 // freed. Used by the writer, the reader and TBaseObject; not part of the public face.
 #pragma once
 
-#include "base/Fields.h"
+#include "base/objects/Fields.h"
 
 namespace base {
 

@@ -1,4 +1,4 @@
-#include "base/OrvClass.h"
+#include "base/objects/OrvClass.h"
 
 namespace base {
 

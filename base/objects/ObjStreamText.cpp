@@ -1,4 +1,4 @@
-#include "base/ObjStreamText.h"
+#include "base/objects/ObjStreamText.h"
 
 #include "platform/CodePage.h"
 

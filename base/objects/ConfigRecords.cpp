@@ -1,4 +1,4 @@
-#include "base/ConfigRecords.h"
+#include "base/objects/ConfigRecords.h"
 
 #include <fstream>
 #include <iterator>

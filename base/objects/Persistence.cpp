@@ -1,7 +1,7 @@
-#include "base/Persistence.h"
+#include "base/objects/Persistence.h"
 
-#include "base/ObjReader.h"
-#include "base/ObjWriter.h"
+#include "base/objects/ObjReader.h"
+#include "base/objects/ObjWriter.h"
 
 namespace base {
 

@@ -1,4 +1,4 @@
-#include "base/ObjReader.h"
+#include "base/objects/ObjReader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,13 +6,13 @@
 #include <limits>
 
 #include "platform/AsciiCase.h"
-#include "base/BaseObject.h"
+#include "base/objects/BaseObject.h"
 #include "base/ClassRegistry.h"
 #include "base/Exceptions.h"
 #include "base/FieldNames.h"
-#include "base/FieldValues.h"
-#include "base/ObjStreamText.h"
-#include "base/Stream.h"
+#include "base/objects/FieldValues.h"
+#include "base/objects/ObjStreamText.h"
+#include "base/objects/Stream.h"
 
 namespace base {
 namespace {}  // namespace

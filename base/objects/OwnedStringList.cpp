@@ -1,8 +1,8 @@
-#include "base/OwnedStringList.h"
+#include "base/objects/OwnedStringList.h"
 
 #include <vector>
 
-#include "base/BaseObject.h"
+#include "base/objects/BaseObject.h"
 #include "base/Exceptions.h"
 
 namespace base {

@@ -3,17 +3,17 @@
 // registration of the unit's persistent classes.
 #pragma once
 
-#include "base/BaseObject.h"
+#include "base/objects/BaseObject.h"
 #include "base/ClassRegistry.h"
-#include "base/ConfigRecords.h"
-#include "base/ListContainer.h"
+#include "base/objects/ConfigRecords.h"
+#include "base/objects/ListContainer.h"
 #include "base/Lists.h"
-#include "base/ObjReader.h"
-#include "base/ObjWriter.h"
-#include "base/OwnedStringList.h"
-#include "base/Persistence.h"
-#include "base/StoredStrList.h"
-#include "base/Stream.h"
+#include "base/objects/ObjReader.h"
+#include "base/objects/ObjWriter.h"
+#include "base/objects/OwnedStringList.h"
+#include "base/objects/Persistence.h"
+#include "base/objects/StoredStrList.h"
+#include "base/objects/Stream.h"
 #include "base/StringList.h"
 
 namespace base {

@@ -1,11 +1,11 @@
-#include "base/BaseObject.h"
+#include "base/objects/BaseObject.h"
 
 #include <string>
 #include <vector>
 
 #include "platform/AsciiCase.h"
-#include "base/FieldValues.h"
-#include "base/Persistence.h"
+#include "base/objects/FieldValues.h"
+#include "base/objects/Persistence.h"
 
 namespace base {
 namespace {

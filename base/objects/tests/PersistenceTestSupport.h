@@ -7,12 +7,12 @@
 #include <string>
 #include <string_view>
 
-#include "base/BaseObject.h"
+#include "base/objects/BaseObject.h"
 #include "base/ClassRegistry.h"
-#include "base/ObjReader.h"
-#include "base/ObjWriter.h"
-#include "base/Persistence.h"
-#include "base/Stream.h"
+#include "base/objects/ObjReader.h"
+#include "base/objects/ObjWriter.h"
+#include "base/objects/Persistence.h"
+#include "base/objects/Stream.h"
 
 namespace base::testing {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string_view>
 
-#include "base/BaseObject.h"
+#include "base/objects/BaseObject.h"
 
 namespace base {
 

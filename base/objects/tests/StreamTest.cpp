@@ -1,4 +1,4 @@
-#include "base/Stream.h"
+#include "base/objects/Stream.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

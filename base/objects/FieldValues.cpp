@@ -1,16 +1,16 @@
-#include "base/FieldValues.h"
+#include "base/objects/FieldValues.h"
 
 #include <cstring>
 #include <string>
 
 #include "platform/AsciiCase.h"
-#include "base/BaseObject.h"
+#include "base/objects/BaseObject.h"
 #include "base/FieldNames.h"
-#include "base/ListContainer.h"
+#include "base/objects/ListContainer.h"
 #include "base/Lists.h"
-#include "base/ObjReader.h"
-#include "base/ObjWriter.h"
-#include "base/Persistence.h"
+#include "base/objects/ObjReader.h"
+#include "base/objects/ObjWriter.h"
+#include "base/objects/Persistence.h"
 #include "base/Scramble.h"
 #include "base/StringList.h"
 

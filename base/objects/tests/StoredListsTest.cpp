@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "base/OrvClass.h"
-#include "base/tests/PersistenceTestSupport.h"
+#include "base/objects/OrvClass.h"
+#include "base/objects/tests/PersistenceTestSupport.h"
 #include "platform/CodePage.h"
 
 namespace base {

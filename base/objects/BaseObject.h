@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "base/Classes.h"
-#include "base/Fields.h"
+#include "base/objects/Fields.h"
 
 namespace base {
 

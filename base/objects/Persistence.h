@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "base/BaseObject.h"
-#include "base/Stream.h"
+#include "base/objects/BaseObject.h"
+#include "base/objects/Stream.h"
 
 namespace base {
 
