@@ -38,7 +38,7 @@ TAgentSession::TAgentSession(TSessionEnvironment environment)
 TAgentSession::~TAgentSession() {
   Stop();
   if (dialEventOwner == this) {
-    // Waits for a dial event in progress, which may still post through the bus.
+    // Waits for a dial event in progress, which may still read the caller.
     SetDialEventSink(nullptr);
     dialEventOwner = nullptr;
   }
@@ -296,12 +296,17 @@ void TAgentSession::TakeDialEvents() {
       case DialEventKind::Status:
         break;
     }
-    bus->Post(code, text);
     // The line service's thread must not touch the session: it applies its own
-    // announcement on the main thread, in the order the events came.
+    // announcement on the main thread, in the order the events came. It is sent from
+    // there too: "connecting" goes out once the dial has started, and a dial's first state
+    // may come sooner, which copies would hear before it (and show a status the server
+    // has already left).
     base::Queue([self, bus, code, text] {
       const auto alive = self.lock();
-      if (alive && (*alive)->IsServer())
+      if (!alive)
+        return;
+      bus->Post(code, text);
+      if ((*alive)->IsServer())
         (*alive)->Apply({code, "*", bus->ComputerName(), text});
     });
   });
