@@ -92,19 +92,24 @@ class AgentLan : public ::testing::Test {
     return SpawnWithOutput(line, environment, output);
   }
 
+  // The phone book every copy gets unless its test gives another: the simulated line,
+  // which any machine can dial.
+  static constexpr const char* kSimulatedPhoneBook =
+      "[Simulated Line]\nDriver=simulated-modem\nPhoneNumber=555-0100\nDelay=20\n";
+
   // The program in a folder of the host's own, so its settings, phone book and logs are
   // the host's.
   // arguments: the program's own, e.g. {"--headless"}. Its process id.
   pid_t StartNimbrel(const std::string& host, const std::string& settings,
-                     const std::vector<std::string>& arguments = {}) {
+                     const std::vector<std::string>& arguments = {},
+                     const std::string& phoneBook = kSimulatedPhoneBook) {
     const fs::path folder = dir_.path() / host;
     fs::create_directories(folder);
     fs::copy_file(NIMBREL_PATH, folder / "nimbrel", fs::copy_options::skip_existing);
     std::ofstream(folder / "nimbrel.ini") << settings;
     // As the program makes it: the password in it is for its owner only.
     fs::permissions(folder / "nimbrel.ini", fs::perms::owner_read | fs::perms::owner_write);
-    std::ofstream(folder / "rasphone.pbk")
-        << "[Simulated Line]\nDriver=simulated-modem\nPhoneNumber=555-0100\nDelay=20\n";
+    std::ofstream(folder / "rasphone.pbk") << phoneBook;
     std::vector<std::string> command{(folder / "nimbrel").string()};
     command.insert(command.end(), arguments.begin(), arguments.end());
     const pid_t pid = RunOn(host, command, folder / "nimbrel.out");

@@ -1,0 +1,242 @@
+// The agent on a real line's driver: a headless server dials a pppd entry (the line
+// tests' stand-in for pppd, the real chat, a simulated Hayes modem on a pseudo-terminal)
+// for a client on another host, and the client must see what it sees on the simulated
+// line: the same states, the same caller, the same error texts; the server's month log
+// gets the session. Hosts are network namespaces on one bridge (see LanFixture.h):
+// server 10.78.0.1, pc1 .2 (the client), ctl .4 (nimbrelctl alone, over the bus).
+// Needs root, chat and python3; skips otherwise.
+#include <signal.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "agent/UsageLog.h"
+#include "app/tests/LanFixture.h"
+#include "cipher/PasswordCipher.h"
+#include "platform/ras/RasErrors.h"
+#include "platform/ras/tests/HayesModem.h"
+
+namespace app {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+using platform::testing::ReadFileText;
+using testing::WaitForExit;
+
+constexpr const char* kChat = "/usr/sbin/chat";
+// The stand-in's interpreter, as its first line names it.
+constexpr const char* kPython = "/usr/bin/python3";
+
+// The server's phone book, by position (the settings pick an entry by its position). Each
+// simulated entry has its pppd twin with the same outcome; the modem answers by the
+// dialed number's last digit (HayesModem.h: 1 connects, 2 is busy).
+enum Entry { kSimulatedLine, kModemLine, kSimulatedBusy, kModemBusy };
+
+class PppdLan : public testing::AgentLan {
+ protected:
+  void SetUp() override {
+    if (::access(kChat, X_OK) != 0)
+      GTEST_SKIP() << kChat << " is not installed (package ppp)";
+    if (::access(kPython, X_OK) != 0)
+      GTEST_SKIP() << kPython << " is not installed; the stand-in for pppd needs it";
+    AgentLan::SetUp();
+  }
+
+  void TearDown() override {
+    AgentLan::TearDown();
+    // A server ended while the line is up leaves pppd running (the next server takes the
+    // line up again); here nothing may outlive the test.
+    EndProcessesNaming(dir_.path());
+  }
+
+  std::string PhoneBook() const {
+    const std::string pppd = "Driver=pppd\nDevice=" + modem_.path() +
+                             "\nPppd=" RAS_STANDIN_PPPD "\nChat=" + kChat + "\nDialTimeout=10\n";
+    return "[Simulated Line]\nDriver=simulated-modem\nPhoneNumber=555-0101\nDelay=20\n"
+           "[Modem Line]\nPhoneNumber=555-0101\n" +
+           pppd +
+           "[Simulated Busy]\nDriver=simulated-modem\nOutcome=busy\nPhoneNumber=555-0102\n"
+           "Delay=20\n"
+           "[Modem Busy]\nPhoneNumber=555-0102\n" +
+           pppd;
+  }
+
+  // Ends a running server first, keeping its output beside the new one's.
+  void StartServerOn(Entry entry) {
+    if (server_ > 0) {
+      ::kill(server_, SIGTERM);
+      WaitForExit(server_);
+      std::erase(running_, server_);
+      fs::rename(dir_.path() / "server" / "nimbrel.out",
+                 dir_.path() / "server" / ("nimbrel-" + std::to_string(++serverRuns_) + ".out"));
+    }
+    server_ = StartNimbrel("server",
+                           "[Configuration]\nAsServer=1\nEntry=" + std::to_string(entry) +
+                               "\nUserName=\nPassword=" + cipher::CipherPassword("", false) +
+                               "\nStartDay=1\n",
+                           {"--headless"}, PhoneBook());
+    ASSERT_TRUE(WaitForLog("server", "ready as server on server")) << ServerOutput();
+  }
+
+  void StartClient() {
+    StartNimbrel("pc1", "[Configuration]\nAsServer=0\nEntry=-1\n", {"--headless"});
+    ASSERT_TRUE(WaitForLog("pc1", "ready as client on pc1"))
+        << ReadFileText(dir_.path() / "pc1" / "nimbrel.out");
+  }
+
+  std::string ServerOutput() const { return ReadFileText(dir_.path() / "server" / "nimbrel.out"); }
+
+  // The callers of the server's month log, once it holds `count` sessions (nimbrelctl may
+  // hear "disconnected" before the server has appended the line).
+  std::vector<std::string> LoggedCallers(std::size_t count) {
+    std::vector<std::string> callers;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      callers.clear();
+      for (const auto& file : fs::directory_iterator(dir_.path() / "server")) {
+        if (file.path().extension() != ".log")
+          continue;
+        std::vector<agent::TSessionRow> rows;
+        agent::ReadLogFile(file.path().string(), rows);
+        for (const agent::TSessionRow& row : rows)
+          callers.push_back(row.Caller);
+      }
+      if (callers.size() >= count)
+        break;
+      std::this_thread::sleep_for(50ms);
+    }
+    return callers;
+  }
+
+  // The processes whose command line names path (pppd and chat name the server's runtime
+  // folder, which holds the chat script).
+  static std::vector<pid_t> ProcessesNaming(const fs::path& path) {
+    std::vector<pid_t> found;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+      const std::string name = entry.path().filename().string();
+      if (name.find_first_not_of("0123456789") != std::string::npos)
+        continue;
+      const pid_t pid = std::stoi(name);
+      if (pid == ::getpid())
+        continue;
+      std::ifstream file(entry.path() / "cmdline");
+      const std::string cmdline((std::istreambuf_iterator<char>(file)), {});
+      // A zombie's command line is empty: it has ended, only its parent has not looked.
+      if (cmdline.find(path.string()) != std::string::npos)
+        found.push_back(pid);
+    }
+    return found;
+  }
+
+  // True once no process names path, within the patience of the line tests.
+  static bool WaitUntilNoProcessNames(const fs::path& path) {
+    const auto end = std::chrono::steady_clock::now() + platform::ras::testing::kPatience;
+    while (!ProcessesNaming(path).empty()) {
+      if (std::chrono::steady_clock::now() > end)
+        return false;
+      std::this_thread::sleep_for(20ms);
+    }
+    return true;
+  }
+
+  // Ends them by pid: SIGTERM, then SIGKILL for those that do not go. They are not this
+  // process's children (their parent, the server, has ended), so they are waited for
+  // in /proc.
+  static void EndProcessesNaming(const fs::path& path) {
+    for (const int signal : {SIGTERM, SIGKILL}) {
+      const std::vector<pid_t> left = ProcessesNaming(path);
+      if (left.empty())
+        return;
+      for (const pid_t pid : left)
+        ::kill(pid, signal);
+      const auto end = std::chrono::steady_clock::now() + 5s;
+      while (!ProcessesNaming(path).empty() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(20ms);
+    }
+  }
+
+  platform::ras::testing::HayesModem modem_;
+  pid_t server_ = -1;
+  int serverRuns_ = 0;
+};
+
+// What the client sees of one line, from its own nimbrelctl.
+struct Seen {
+  std::string connect;
+  std::string disconnect;
+};
+
+TEST_F(PppdLan, AClientSeesThePppdLineAsTheSimulatedOneAndTheServerLogsItsSession) {
+  StartServerOn(kSimulatedLine);
+  StartClient();
+  const fs::path serverRuntime = dir_.path() / "server" / "run";
+  std::vector<Seen> seen;
+  for (const Entry entry : {kSimulatedLine, kModemLine}) {
+    SCOPED_TRACE(entry == kModemLine ? "pppd line" : "simulated line");
+    if (entry != kSimulatedLine)
+      StartServerOn(entry);
+    // Through the client's own copy, which asks the server on the bus.
+    auto [status, connect] = NimbrelctlOn("pc1", {"connect", "--timeout", "30"});
+    ASSERT_EQ(status, 0) << connect << ServerOutput();
+    EXPECT_NE(connect.find("connecting\t"), std::string::npos) << connect;
+    EXPECT_NE(connect.find("connected\tpc1\n"), std::string::npos) << connect;
+    // Its copy and a host without one both show the line up, asked for by the client.
+    std::string output = WaitUntilUpOn("pc1");
+    EXPECT_NE(output.find("state\tup"), std::string::npos) << output;
+    EXPECT_NE(output.find("caller\tpc1"), std::string::npos) << output;
+    std::tie(status, output) = Nimbrelctl("status");
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("caller\tpc1"), std::string::npos) << output;
+    if (entry == kModemLine) {
+      EXPECT_EQ(modem_.Dialed(), "5550101");
+      EXPECT_FALSE(ProcessesNaming(serverRuntime).empty()) << "pppd does not hold the line";
+    }
+
+    auto [downStatus, disconnect] = NimbrelctlOn("pc1", {"disconnect", "--timeout", "30"});
+    ASSERT_EQ(downStatus, 0) << disconnect << ServerOutput();
+    std::tie(status, output) = NimbrelctlOn("pc1", {"status"});
+    EXPECT_EQ(status, 3) << output;
+    // Hanging up ended pppd and chat.
+    EXPECT_TRUE(WaitUntilNoProcessNames(serverRuntime)) << ServerOutput();
+    seen.push_back({connect, disconnect});
+  }
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[1].connect, seen[0].connect);
+  EXPECT_EQ(seen[1].disconnect, seen[0].disconnect);
+  EXPECT_EQ(LoggedCallers(2), (std::vector<std::string>{"pc1", "pc1"})) << ServerOutput();
+}
+
+TEST_F(PppdLan, ABusyModemGivesTheClientTheSimulatedLinesBusyError) {
+  StartServerOn(kSimulatedBusy);
+  StartClient();
+  const std::string busy = platform::ras::RasErrorMessage(platform::ras::ERROR_LINE_BUSY);
+  std::vector<std::string> seen;
+  for (const Entry entry : {kSimulatedBusy, kModemBusy}) {
+    SCOPED_TRACE(entry == kModemBusy ? "pppd line" : "simulated line");
+    if (entry != kSimulatedBusy)
+      StartServerOn(entry);
+    const auto [status, connect] = NimbrelctlOn("pc1", {"connect", "--timeout", "30"});
+    EXPECT_EQ(status, 1) << connect << ServerOutput();
+    EXPECT_NE(connect.find("error\t" + busy + "\n"), std::string::npos) << connect;
+    const auto [downStatus, output] = NimbrelctlOn("pc1", {"status"});
+    EXPECT_EQ(downStatus, 3) << output;
+    // The failed dial freed the line: nothing of pppd or chat is left.
+    EXPECT_TRUE(WaitUntilNoProcessNames(dir_.path() / "server" / "run")) << ServerOutput();
+    seen.push_back(connect);
+  }
+  EXPECT_EQ(modem_.Dialed(), "5550102");
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[1], seen[0]);
+  EXPECT_TRUE(LoggedCallers(0).empty()) << ServerOutput();
+}
+
+}  // namespace
+}  // namespace app
