@@ -13,6 +13,7 @@
 #include "platform/MailSlot.h"
 #include "platform/MailSlotEnvelope.h"
 #include "platform/ReplayGuard.h"
+#include "platform/tests/TestNames.h"
 
 namespace platform {
 namespace {
@@ -25,6 +26,7 @@ using namespace std::string_literals;
 struct HostsCase {
   const char* text;
   std::vector<HostNetwork> expected;
+  friend void PrintTo(const HostsCase& c, std::ostream* os) { *os << testing::QuotedText(c.text); }
 };
 
 class HostNetworksParse : public ::testing::TestWithParam<HostsCase> {};
@@ -40,7 +42,8 @@ INSTANTIATE_TEST_SUITE_P(
     Lists, HostNetworksParse,
     ::testing::Values(HostsCase{"", {}}, HostsCase{" , ", {}},
                       HostsCase{"192.168.1.0/24, 10.0.0.7", {{0xC0A80100, 24}, {0x0A000007, 32}}},
-                      HostsCase{"10.1.2.3/0;127.0.0.1", {{0x0A010203, 0}, {0x7F000001, 32}}}));
+                      HostsCase{"10.1.2.3/0;127.0.0.1", {{0x0A010203, 0}, {0x7F000001, 32}}}),
+    testing::NameBy([](const HostsCase& c) { return c.text; }));
 
 class HostNetworksReject : public ::testing::TestWithParam<const char*> {};
 
@@ -53,7 +56,8 @@ TEST_P(HostNetworksReject, NamesTheBadItem) {
 INSTANTIATE_TEST_SUITE_P(Items, HostNetworksReject,
                          ::testing::Values("10.0.0.256", "10.0.0", "10.0.0.1/33", "10.0.0.1/",
                                            "host.lan", "10..0.1", "1.2.3.4.5", "10.0.0.1/-1",
-                                           "0010.0.0.1"));
+                                           "0010.0.0.1"),
+                         testing::TextName());
 
 TEST(HostNetwork, ContainsOnlyItsOwnAddresses) {
   const HostNetwork lan{0xC0A80100, 24};

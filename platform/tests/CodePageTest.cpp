@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/CodePage.h"
+#include "platform/tests/TestNames.h"
 
 namespace platform {
 namespace {
@@ -50,6 +51,7 @@ struct FailureCase {
   const char* name;
   std::string utf8;
   std::string replaced;  // in GBK
+  friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class UnmappableTest : public ::testing::TestWithParam<FailureCase> {};
@@ -71,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, UnmappableTest,
                                                        "b",
                                                        "a?b"},
                                            FailureCase{"CutAtTheEnd", "a\xE4\xB8", "a?"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testing::CaseName());
 
 TEST(CodePage, InvalidLocalBytesFailOrBecomeQuestionMarks) {
   CodePageScope gbk("GBK");

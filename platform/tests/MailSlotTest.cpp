@@ -14,6 +14,7 @@
 #include "platform/MailSlotEnvelope.h"
 #include "platform/RecentWrites.h"
 #include "platform/SystemIdentity.h"
+#include "platform/tests/TestNames.h"
 
 namespace platform {
 namespace {
@@ -65,6 +66,7 @@ TEST(MailSlotEnvelope, RefusesNamesItCannotCarry) {
 struct BadEnvelope {
   const char* name;
   std::string payload;
+  friend void PrintTo(const BadEnvelope& c, std::ostream* os) { *os << c.name; }
 };
 
 class MailSlotEnvelopeRejects : public ::testing::TestWithParam<BadEnvelope> {};
@@ -94,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
                                                             "B\x00"
                                                             "1234567",
                                                             14)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::CaseName());
 
 TEST(MailSlotEnvelope, NamesCompareWithoutLetterCase) {
   EXPECT_TRUE(SameSlotName("TavikBox", "TAVIKBOX"));

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/tests/TestNames.h"
+
 namespace platform {
 namespace {
 
@@ -65,6 +67,11 @@ TEST(ProfileFileText, RoundTripsEveryByte) {
 struct ReadCase {
   std::string section, key;
   std::optional<std::string> value;
+  // The section and key looked up, as "[section]key".
+  std::string Lookup() const { return "[" + section + "]" + key; }
+  friend void PrintTo(const ReadCase& c, std::ostream* os) {
+    *os << testing::QuotedText(c.Lookup());
+  }
 };
 
 class ProfileFileRead : public ::testing::TestWithParam<ReadCase> {};
@@ -85,7 +92,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadCase{"Other", "no equals sign here", std::nullopt},
                       ReadCase{"Configuration", "Missing", std::nullopt},
                       ReadCase{"Missing", "AsServer", std::nullopt},
-                      ReadCase{"", "AsServer", std::nullopt}));
+                      ReadCase{"", "AsServer", std::nullopt}),
+    testing::NameBy([](const ReadCase& c) { return c.Lookup(); }));
 
 TEST(ProfileFileText, ListsKeysAndSectionsOnceInFileOrder) {
   ProfileFile profile = ProfileFile::FromText(kSample);
