@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "CipherErrorMessage.h"
+#include "platform/tests/TestNames.h"
 
 namespace cipher {
 namespace {
@@ -14,6 +15,9 @@ using testing::CipherErrorMessage;
 struct Base64Case {
   std::string bytes;
   std::string text;
+  friend void PrintTo(const Base64Case& c, std::ostream* os) {
+    *os << platform::testing::QuotedText(c.bytes);
+  }
 };
 
 class Base64RoundTripTest : public ::testing::TestWithParam<Base64Case> {};
@@ -29,7 +33,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Base64Case{"", ""}, Base64Case{"f", "Zg=="}, Base64Case{"fo", "Zm8="},
                       Base64Case{"foo", "Zm9v"}, Base64Case{"foob", "Zm9vYg=="},
                       Base64Case{"fooba", "Zm9vYmE="}, Base64Case{"foobar", "Zm9vYmFy"},
-                      Base64Case{std::string("\xFB\xFF\xBF\x00\x10\x83", 6), "+/+/ABCD"}));
+                      Base64Case{std::string("\xFB\xFF\xBF\x00\x10\x83", 6), "+/+/ABCD"}),
+    platform::testing::NameBy([](const Base64Case& c) { return c.bytes; }));
 
 TEST(Base64Test, EncodesLongInputWithoutLineBreaks) {
   const std::string bytes(100, 'a');
@@ -46,6 +51,7 @@ TEST(Base64Test, DecodesPaddedGroupsOneAfterAnother) {
 struct BadTextCase {
   std::string name;
   std::string text;
+  friend void PrintTo(const BadTextCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class Base64RejectTest : public ::testing::TestWithParam<BadTextCase> {};
@@ -64,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadTextCase{"PadSecond", "Y=Jj"}, BadTextCase{"DataAfterPad", "YQ=A"},
                       BadTextCase{"OneCharLeft", "YWJjY"}, BadTextCase{"ThreeCharsLeft", "YWJjYWJ"},
                       BadTextCase{"PaddingMissing", "YQ"}),
-    [](const auto& info) { return info.param.name; });
+    platform::testing::CaseName());
 
 }  // namespace
 }  // namespace cipher

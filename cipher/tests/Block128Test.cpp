@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "HexBytes.h"
+#include "platform/tests/TestNames.h"
 
 namespace cipher {
 namespace {
@@ -26,6 +27,7 @@ std::array<std::uint8_t, 16> Transform(std::array<std::uint8_t, 16> block, int r
 struct RoundsCase {
   int rounds;
   std::string cipher;  // hex; from an independent implementation
+  friend void PrintTo(const RoundsCase& c, std::ostream* os) { *os << "rounds " << c.rounds; }
 };
 
 class Block128RoundsTest : public ::testing::TestWithParam<RoundsCase> {};
@@ -43,7 +45,10 @@ INSTANTIATE_TEST_SUITE_P(Rounds, Block128RoundsTest,
                                            // Outside 4 ... 16 the count is clamped.
                                            RoundsCase{0, "79d87962b3ec4a46f309151c7d288e26"},
                                            RoundsCase{-3, "79d87962b3ec4a46f309151c7d288e26"},
-                                           RoundsCase{40, "6aa1cc351537a3c79d7e197b21557f18"}));
+                                           RoundsCase{40, "6aa1cc351537a3c79d7e197b21557f18"}),
+                         platform::testing::NameBy([](const RoundsCase& c) {
+                           return "Rounds" + std::to_string(c.rounds);
+                         }));
 
 TEST(Block128Test, DeciphersEveryRoundCount) {
   for (int rounds = 4; rounds <= 16; ++rounds) {

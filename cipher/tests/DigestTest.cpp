@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "HexBytes.h"
+#include "platform/tests/TestNames.h"
 
 namespace cipher {
 namespace {
@@ -15,6 +16,9 @@ using testing::ToHex;
 struct DigestCase {
   std::string input;
   std::string digest16;  // first 16 bytes, hex
+  friend void PrintTo(const DigestCase& c, std::ostream* os) {
+    *os << platform::testing::QuotedText(c.input);
+  }
 };
 
 class DigestHashTest : public ::testing::TestWithParam<DigestCase> {};
@@ -35,7 +39,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DigestCase{"12345678", "b71bccfc7a8c64aae7e3b7c6716ad7d6"},
                       DigestCase{"mokra leaf", "b7fb8725c45a284dbc1708ddb8959d2b"},
                       DigestCase{"0123456789abcdefghijklmnopqrstuvwxyz",
-                                 "6b3a49e80ef4b077040d7a618a31bb3f"}));
+                                 "6b3a49e80ef4b077040d7a618a31bb3f"}),
+    platform::testing::NameBy([](const DigestCase& c) { return c.input; }));
 
 TEST(DigestTest, KeyFromPassphraseIsTheDigest) {
   std::array<std::uint8_t, 16> key{};

@@ -6,6 +6,7 @@
 
 #include "CipherErrorMessage.h"
 #include "cipher/CipherString.h"
+#include "platform/tests/TestNames.h"
 
 namespace cipher {
 namespace {
@@ -15,6 +16,9 @@ using testing::CipherErrorMessage;
 struct StoredCase {
   std::string password;
   std::string stored;
+  friend void PrintTo(const StoredCase& c, std::ostream* os) {
+    *os << platform::testing::QuotedText(c.password);
+  }
 };
 
 class StoredPasswordTest : public ::testing::TestWithParam<StoredCase> {};
@@ -38,7 +42,8 @@ INSTANTIATE_TEST_SUITE_P(
                       StoredCase{"\xC4\xE3\xBA\xC3", "nBr0HWlBvU4="},
                       StoredCase{
                           "The quick brown fox jumps over the lazy dog",
-                          "DJEr/hg01Ckz2SysBjbTaj6WNv4DNNA6K9khqAwznT4wnG6yCDvEajyWKd5pQb1J"}));
+                          "DJEr/hg01Ckz2SysBjbTaj6WNv4DNNA6K9khqAwznT4wnG6yCDvEajyWKd5pQb1J"}),
+    platform::testing::NameBy([](const StoredCase& c) { return c.password; }));
 
 TEST(PasswordCipherTest, TextLengthFollowsWholeBlocks) {
   struct LengthCase {
@@ -66,6 +71,7 @@ struct BadStoredCase {
   std::string name;
   std::string stored;
   std::string message;
+  friend void PrintTo(const BadStoredCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class BadStoredPasswordTest : public ::testing::TestWithParam<BadStoredCase> {};
@@ -85,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadStoredCase{"Truncated", "WPlO3mlBvUo", "Invalid Base64 Character"},
                       // Deciphers to a count byte of 0x58 ('X' over the empty text's block).
                       BadStoredCase{"CountAboveSeven", "WPlO3mlBvRI=", "Invalid file format"}),
-    [](const auto& info) { return info.param.name; });
+    platform::testing::CaseName());
 
 TEST(CipherStringTest, DependsOnTheKey) {
   CipherKey zero{};
