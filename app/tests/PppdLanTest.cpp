@@ -36,10 +36,21 @@ constexpr const char* kChat = "/usr/sbin/chat";
 // The stand-in's interpreter, as its first line names it.
 constexpr const char* kPython = "/usr/bin/python3";
 
-// The server's phone book, by position (the settings pick an entry by its position). Each
+// The server's phone book, by position (the settings pick an entry by its position). A
 // simulated entry has its pppd twin with the same outcome; the modem answers by the
-// dialed number's last digit (HayesModem.h: 1 connects, 2 is busy).
-enum Entry { kSimulatedLine, kModemLine, kSimulatedBusy, kModemBusy };
+// dialed number's last digit (HayesModem.h: 1 connects, 2 is busy, 3 no carrier, 4 no
+// dial tone, 5 no answer).
+enum Entry {
+  kSimulatedLine,
+  kModemLine,
+  kSimulatedBusy,
+  kModemBusy,
+  kSimulatedNoAnswer,
+  kModemNoAnswer,
+  kModemNoCarrier,
+  kModemNoDialtone,
+  kNone
+};
 
 class PppdLan : public testing::AgentLan {
  protected:
@@ -59,15 +70,19 @@ class PppdLan : public testing::AgentLan {
   }
 
   std::string PhoneBook() const {
-    const std::string pppd = "Driver=pppd\nDevice=" + modem_.path() +
-                             "\nPppd=" RAS_STANDIN_PPPD "\nChat=" + kChat + "\nDialTimeout=10\n";
-    return "[Simulated Line]\nDriver=simulated-modem\nPhoneNumber=555-0101\nDelay=20\n"
-           "[Modem Line]\nPhoneNumber=555-0101\n" +
-           pppd +
-           "[Simulated Busy]\nDriver=simulated-modem\nOutcome=busy\nPhoneNumber=555-0102\n"
-           "Delay=20\n"
-           "[Modem Busy]\nPhoneNumber=555-0102\n" +
-           pppd;
+    const auto simulated = [](const std::string& name, const std::string& outcome) {
+      return "[" + name + "]\nDriver=simulated-modem\nPhoneNumber=555-0101\nDelay=20\n" +
+             "Outcome=" + outcome + "\n";
+    };
+    const auto modem = [this](const std::string& name, const std::string& number) {
+      return "[" + name + "]\nDriver=pppd\nDevice=" + modem_.path() +
+             "\nPppd=" RAS_STANDIN_PPPD "\nChat=" + kChat +
+             "\nDialTimeout=10\nPhoneNumber=" + number + "\n";
+    };
+    return simulated("Simulated Line", "connect") + modem("Modem Line", "555-0101") +
+           simulated("Simulated Busy", "busy") + modem("Modem Busy", "555-0102") +
+           simulated("Simulated No Answer", "no-answer") + modem("Modem No Answer", "555-0105") +
+           modem("Modem No Carrier", "555-0103") + modem("Modem No Dialtone", "555-0104");
   }
 
   // Ends a running server first, keeping its output beside the new one's.
@@ -214,29 +229,55 @@ TEST_F(PppdLan, AClientSeesThePppdLineAsTheSimulatedOneAndTheServerLogsItsSessio
   EXPECT_EQ(LoggedCallers(2), (std::vector<std::string>{"pc1", "pc1"})) << ServerOutput();
 }
 
-TEST_F(PppdLan, ABusyModemGivesTheClientTheSimulatedLinesBusyError) {
-  StartServerOn(kSimulatedBusy);
+struct FailedDial {
+  const char* name;
+  Entry modem;
+  Entry simulated;  // the simulated line's twin, kNone where it has none
+  platform::ras::DWORD error;
+  std::string dialed;
+  friend void PrintTo(const FailedDial& c, std::ostream* os) { *os << c.name; }
+};
+
+class PppdLanFailure : public PppdLan, public ::testing::WithParamInterface<FailedDial> {};
+
+TEST_P(PppdLanFailure, TheClientSeesTheLinesErrorInTheTextOfItsCode) {
+  const FailedDial& c = GetParam();
+  StartServerOn(c.simulated == kNone ? c.modem : c.simulated);
   StartClient();
-  const std::string busy = platform::ras::RasErrorMessage(platform::ras::ERROR_LINE_BUSY);
   std::vector<std::string> seen;
-  for (const Entry entry : {kSimulatedBusy, kModemBusy}) {
-    SCOPED_TRACE(entry == kModemBusy ? "pppd line" : "simulated line");
-    if (entry != kSimulatedBusy)
+  for (const Entry entry : {c.simulated, c.modem}) {
+    if (entry == kNone)
+      continue;
+    SCOPED_TRACE(entry == c.modem ? "pppd line" : "simulated line");
+    if (entry != c.simulated)
       StartServerOn(entry);
     const auto [status, connect] = NimbrelctlOn("pc1", {"connect", "--timeout", "30"});
     EXPECT_EQ(status, 1) << connect << ServerOutput();
-    EXPECT_NE(connect.find("error\t" + busy + "\n"), std::string::npos) << connect;
+    EXPECT_NE(connect.find("error\t" + std::string(platform::ras::RasErrorMessage(c.error)) + "\n"),
+              std::string::npos)
+        << connect;
     const auto [downStatus, output] = NimbrelctlOn("pc1", {"status"});
     EXPECT_EQ(downStatus, 3) << output;
     // The failed dial freed the line: nothing of pppd or chat is left.
     EXPECT_TRUE(WaitUntilNoProcessNames(dir_.path() / "server" / "run")) << ServerOutput();
     seen.push_back(connect);
   }
-  EXPECT_EQ(modem_.Dialed(), "5550102");
-  ASSERT_EQ(seen.size(), 2u);
-  EXPECT_EQ(seen[1], seen[0]);
+  EXPECT_EQ(modem_.Dialed(), c.dialed);
+  if (seen.size() == 2u)
+    EXPECT_EQ(seen[1], seen[0]);
   EXPECT_TRUE(LoggedCallers(0).empty()) << ServerOutput();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, PppdLanFailure,
+    ::testing::Values(
+        FailedDial{"Busy", kModemBusy, kSimulatedBusy, platform::ras::ERROR_LINE_BUSY, "5550102"},
+        FailedDial{"NoAnswer", kModemNoAnswer, kSimulatedNoAnswer, platform::ras::ERROR_NO_ANSWER,
+                   "5550105"},
+        // Errors the simulated line never gives: the client gets them in the table's text.
+        FailedDial{"NoCarrier", kModemNoCarrier, kNone, 679, "5550103"},
+        FailedDial{"NoDialtone", kModemNoDialtone, kNone, 680, "5550104"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace app
