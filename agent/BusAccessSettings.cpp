@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <system_error>
 
-#include "agent/UniqueFd.h"
 #include "cipher/PasswordCipher.h"
+#include "platform/PosixFile.h"
 #include "platform/ProfileFile.h"
 
 namespace agent {
@@ -24,7 +24,7 @@ std::string SystemMessage(int error) {
 
 std::optional<std::string> ReadSecretFile(const std::string& file, std::string& error) {
   // O_NOFOLLOW and the checks on the open descriptor: what is checked is what is read.
-  TUniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  platform::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
   if (!fd.Valid()) {
     error = file + ": " + SystemMessage(errno);
     return std::nullopt;

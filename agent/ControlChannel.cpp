@@ -87,7 +87,7 @@ std::optional<TControlClient> TControlClient::Connect(const std::string& path) {
   if (path.empty() || path.size() >= sizeof address.sun_path)
     return std::nullopt;
   std::memcpy(address.sun_path, path.data(), path.size());
-  TUniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  platform::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   if (!fd)
     return std::nullopt;
   // Non-blocking: a copy whose queue of waiting connections is full (EAGAIN) is busy, and

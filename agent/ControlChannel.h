@@ -30,8 +30,8 @@
 #include <string_view>
 #include <vector>
 
-#include "agent/UniqueFd.h"
 #include "base/Synchronize.h"
+#include "platform/PosixFile.h"
 
 namespace agent {
 
@@ -155,17 +155,17 @@ class TControlServer {
   struct Core;         // what queued requests reach while the server lives
   struct Connections;  // the listener's while it runs
 
-  TControlServer(std::string path, Access access, TUniqueFd listener, TUniqueFd lock,
-                 Handler handler);
+  TControlServer(std::string path, Access access, platform::UniqueFd listener,
+                 platform::UniqueFd lock, Handler handler);
   void Listen(base::WorkerThread& thread, const std::weak_ptr<Core>& core);
   bool PeerAllowed(int fd) const;
   void RemoveOwnSocket();
 
   std::string path_;
   Access access_;
-  TUniqueFd listener_;
-  TUniqueFd lockFile_;  // serialises binding, stale-socket removal and unlinking
-  dev_t device_ = 0;    // the socket file this server bound, told apart from a successor
+  platform::UniqueFd listener_;
+  platform::UniqueFd lockFile_;  // serialises binding, stale-socket removal and unlinking
+  dev_t device_ = 0;             // the socket file this server bound, told apart from a successor
   ino_t inode_ = 0;
   std::shared_ptr<Core> core_;
   std::unique_ptr<Connections> connections_;
@@ -192,9 +192,9 @@ class TControlClient {
   bool Ended() const { return ended_; }
 
  private:
-  explicit TControlClient(TUniqueFd fd) : fd_(std::move(fd)) {}
+  explicit TControlClient(platform::UniqueFd fd) : fd_(std::move(fd)) {}
 
-  TUniqueFd fd_;
+  platform::UniqueFd fd_;
   std::string buffer_;
   bool ended_ = false;
 };

@@ -10,7 +10,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
-#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -50,16 +49,16 @@ class TWaker {
   }
 
  private:
-  TUniqueFd fd_;
+  platform::UniqueFd fd_;
 };
 
 struct TControlConnection {
-  TControlConnection(TUniqueFd socket, std::shared_ptr<TWaker> wake)
+  TControlConnection(platform::UniqueFd socket, std::shared_ptr<TWaker> wake)
       : fd(std::move(socket)), waker(std::move(wake)) {}
 
   // Guarded by mutex: the main thread writes, the listener flushes and closes.
   std::mutex mutex;
-  TUniqueFd fd;                   // reset by the listener only
+  platform::UniqueFd fd;          // reset by the listener only
   std::string pending;            // written, not yet taken by the peer
   bool open = true;               // false once closed, dropped or the peer has gone
   Clock::time_point lingerUntil;  // a closed connection's last chance to send pending
@@ -189,7 +188,7 @@ enum class Probe { Live, Stale, Gone, Failed };
 
 // What answers on a path whose bind said "in use".
 Probe ProbeSocket(const sockaddr_un& address, int& error) {
-  TUniqueFd probe(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  platform::UniqueFd probe(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   if (!probe) {
     error = errno;
     return Probe::Failed;
@@ -208,21 +207,6 @@ Probe ProbeSocket(const sockaddr_un& address, int& error) {
   return Probe::Failed;
 }
 
-// Holds an exclusive flock for its life.
-class TFileLock {
- public:
-  explicit TFileLock(int fd) : fd_(fd) {
-    while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-    }
-  }
-  ~TFileLock() { ::flock(fd_, LOCK_UN); }
-  TFileLock(const TFileLock&) = delete;
-  TFileLock& operator=(const TFileLock&) = delete;
-
- private:
-  int fd_;
-};
-
 }  // namespace
 
 TControlServer::OpenResult TControlServer::Open(const std::string& path, Access access,
@@ -240,14 +224,16 @@ TControlServer::OpenResult TControlServer::Open(const std::string& path, Access 
   // Two copies starting together must not both find a stale socket and each remove the
   // other's fresh one.
   const std::string lockPath = path + ".lock";
-  TUniqueFd lockFile(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+  platform::UniqueFd lockFile(
+      ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
   if (!lockFile) {
     result.Message = ErrorText("cannot open " + lockPath, errno);
     return result;
   }
-  std::optional<TFileLock> lock(std::in_place, lockFile.Get());
+  std::optional<platform::FileLock> lock(std::in_place, lockFile.Get(),
+                                         platform::LockKind::Exclusive);
 
-  TUniqueFd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  platform::UniqueFd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   if (!listener) {
     result.Message = ErrorText("cannot make a socket", errno);
     return result;
@@ -350,8 +336,8 @@ TControlServer::OpenResult TControlServer::Open(const std::string& path, Access 
   return result;
 }
 
-TControlServer::TControlServer(std::string path, Access access, TUniqueFd listener, TUniqueFd lock,
-                               Handler handler)
+TControlServer::TControlServer(std::string path, Access access, platform::UniqueFd listener,
+                               platform::UniqueFd lock, Handler handler)
     : path_(std::move(path)),
       access_(access),
       listener_(std::move(listener)),
@@ -380,7 +366,7 @@ void TControlServer::RemoveOwnSocket() {
     return;
   // Under the lock: a copy that found this socket stale and bound its own in its place
   // keeps it.
-  TFileLock lock(lockFile_.Get());
+  platform::FileLock lock(lockFile_.Get(), platform::LockKind::Exclusive);
   struct stat status;
   if (::lstat(path_.c_str(), &status) == 0 && status.st_dev == device_ && status.st_ino == inode_)
     ::unlink(path_.c_str());
@@ -517,7 +503,7 @@ void TControlServer::Listen(base::WorkerThread& thread, const std::weak_ptr<Core
 
     if (watched[1].revents & POLLIN) {
       for (;;) {
-        TUniqueFd client(
+        platform::UniqueFd client(
             ::accept4(listener_.Get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
         if (!client) {
           if (errno == EINTR || errno == ECONNABORTED)

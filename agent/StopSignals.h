@@ -8,7 +8,7 @@
 #include <functional>
 #include <thread>
 
-#include "agent/UniqueFd.h"
+#include "platform/PosixFile.h"
 
 namespace agent {
 
@@ -25,8 +25,8 @@ class StopSignals {
   StopSignals& operator=(const StopSignals&) = delete;
 
  private:
-  TUniqueFd readEnd_;
-  TUniqueFd writeEnd_;
+  platform::UniqueFd readEnd_;
+  platform::UniqueFd writeEnd_;
   struct sigaction previousTerm_ {};
   struct sigaction previousInt_ {};
   std::thread waiter_;

@@ -14,6 +14,7 @@
 #include "base/DateTimeText.h"
 #include "base/FormatDateTime.h"
 #include "base/Tokens.h"
+#include "platform/PosixFile.h"
 
 namespace agent {
 
@@ -179,22 +180,6 @@ bool IsSessionRow(const TSessionRow& row) {
 
 namespace {
 
-// An owned file descriptor.
-class FileHandle {
- public:
-  explicit FileHandle(int fd) : fd_(fd) {}
-  ~FileHandle() {
-    if (fd_ >= 0)
-      ::close(fd_);
-  }
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 // The rows of a log file's text, fed in pieces as they are read; a line is held only when
 // a read cuts it, and then only up to the longest line read.
 class LogReader {
@@ -276,13 +261,13 @@ std::optional<TLogContents> ReadLog(const std::string& path, std::size_t maxRows
       *why = std::error_code(error, std::system_category());
     return std::nullopt;
   };
-  const FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (file.get() < 0)
+  const platform::UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.Get() < 0)
     return fail(errno);
   LogReader reader(maxRows);
   std::vector<char> buffer(std::size_t{1} << 16);
   for (;;) {
-    const ssize_t n = ::read(file.get(), buffer.data(), buffer.size());
+    const ssize_t n = ::read(file.Get(), buffer.data(), buffer.size());
     if (n < 0 && errno == EINTR)
       continue;
     if (n < 0)
@@ -320,28 +305,28 @@ bool AppendSessionLine(const std::string& path, const TSessionRow& row, std::err
   };
   std::error_code ignored;
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
-  FileHandle file(::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
-  if (file.get() < 0)
+  platform::UniqueFd file(::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
+  if (file.Get() < 0)
     return fail(errno);
   struct stat info {};
-  if (::fstat(file.get(), &info) != 0)
+  if (::fstat(file.Get(), &info) != 0)
     return fail(errno);
   // A hand-edited file may end without a line break; the new line must not be glued to it.
-  std::string text = EndsWithLineBreak(file.get(), info.st_size) ? "" : "\r\n";
+  std::string text = EndsWithLineBreak(file.Get(), info.st_size) ? "" : "\r\n";
   text += FormatSessionLine(row);
   ssize_t written;
   do {
-    written = ::write(file.get(), text.data(), text.size());
+    written = ::write(file.Get(), text.data(), text.size());
   } while (written < 0 && errno == EINTR);
   if (written != static_cast<ssize_t>(text.size())) {
     // A short write sets no error: the device took no more.
     const int error = written < 0 ? errno : ENOSPC;
-    if (written > 0 && ::ftruncate(file.get(), info.st_size) != 0) {
+    if (written > 0 && ::ftruncate(file.Get(), info.st_size) != 0) {
       // Nothing more can be done: the file stays as the failed write left it.
     }
     return fail(error);
   }
-  ::fdatasync(file.get());
+  ::fdatasync(file.Get());
   return true;
 }
 

@@ -12,24 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/PosixFile.h"
+
 namespace platform {
 
 namespace {
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0)
-      ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int Get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 struct AddressRange {
   std::uintptr_t begin;
@@ -91,7 +78,7 @@ std::vector<std::uintptr_t> CandidatePages(std::uintptr_t from, std::uintptr_t l
 }  // namespace
 
 bool WriteCode(void* address, std::span<const std::uint8_t> bytes) {
-  FileDescriptor memory(::open("/proc/self/mem", O_RDWR | O_CLOEXEC));
+  UniqueFd memory(::open("/proc/self/mem", O_RDWR | O_CLOEXEC));
   if (memory.Get() < 0)
     return false;
   const auto offset = static_cast<off_t>(reinterpret_cast<std::uintptr_t>(address));

@@ -1,15 +1,13 @@
 #include "platform/ProfileFile.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <filesystem>
-#include <random>
 
 #include "platform/AsciiCase.h"
+#include "platform/PosixFile.h"
 
 namespace platform {
 
@@ -41,79 +39,6 @@ std::string Unquote(std::string_view v) {
 
 bool HasLineBreak(std::string_view s) {
   return s.find_first_of("\r\n") != std::string_view::npos;
-}
-
-std::error_code LastError() {
-  return {errno, std::generic_category()};
-}
-
-// Closes the descriptor and removes the temporary file unless the save completed.
-class TempFile {
- public:
-  TempFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
-  TempFile(const TempFile&) = delete;
-  TempFile& operator=(const TempFile&) = delete;
-  ~TempFile() {
-    if (fd_ >= 0)
-      ::close(fd_);
-    if (!committed_)
-      ::unlink(path_.c_str());
-  }
-  int fd() const { return fd_; }
-  const std::string& path() const { return path_; }
-  std::error_code Close() {
-    int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0 ? std::error_code{} : LastError();
-  }
-  void Commit() { committed_ = true; }
-
- private:
-  int fd_;
-  std::string path_;
-  bool committed_ = false;
-};
-
-std::error_code WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR)
-        continue;
-      return LastError();
-    }
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return {};
-}
-
-// Opens a new file beside target with a name nobody else uses. O_EXCL with the final
-// mode lets the kernel apply the umask, which a process cannot read without changing.
-std::error_code CreateTempBeside(const std::filesystem::path& target, mode_t mode, int& fd,
-                                 std::string& tempPath) {
-  static std::atomic<unsigned> counter{0};
-  std::random_device random;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::filesystem::path candidate = target;
-    candidate += "." + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
-                 std::to_string(random()) + ".tmp";
-    fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd >= 0) {
-      tempPath = candidate.string();
-      return {};
-    }
-    if (errno != EEXIST)
-      return LastError();
-  }
-  return std::make_error_code(std::errc::file_exists);
-}
-
-void SyncDirectory(const std::filesystem::path& dir) {
-  int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0)
-    return;
-  ::fsync(fd);  // the rename is done; a failed directory sync loses nothing now
-  ::close(fd);
 }
 
 }  // namespace
@@ -177,28 +102,25 @@ std::string ProfileFile::ToText() const {
 
 std::error_code ProfileFile::Load(const std::string& path, ProfileFile& out) {
   out = ProfileFile();
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+  const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.Valid()) {
     if (errno == ENOENT)
       return {};
-    return LastError();
+    return LastSystemError();
   }
   std::string text;
   char buffer[8192];
   for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    ssize_t n = ::read(fd.Get(), buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR)
         continue;
-      std::error_code error = LastError();
-      ::close(fd);
-      return error;
+      return LastSystemError();
     }
     if (n == 0)
       break;
     text.append(buffer, static_cast<std::size_t>(n));
   }
-  ::close(fd);
   out = FromText(text);
   return {};
 }
@@ -212,34 +134,11 @@ std::error_code ProfileFile::Save(const std::string& path, ProfileAccess access)
     if (error)
       return error;
   }
-
-  struct stat existing {};
-  bool exists = ::stat(target.c_str(), &existing) == 0;
-  if (!exists && errno != ENOENT)
-    return LastError();
-  if (exists && S_ISDIR(existing.st_mode))
-    return std::make_error_code(std::errc::is_a_directory);
-  mode_t mode = access == ProfileAccess::OwnerOnly ? 0600 : 0666;
-
-  int fd = -1;
-  std::string tempPath;
-  if ((error = CreateTempBeside(target, mode, fd, tempPath)))
-    return error;
-  TempFile temp(fd, tempPath);
+  ReplaceOptions options;
+  options.mode = access == ProfileAccess::OwnerOnly ? 0600 : 0666;
   // The new file replaces the old one, so it takes over the old one's permissions.
-  if (exists && ::fchmod(temp.fd(), existing.st_mode & 07777) != 0)
-    return LastError();
-  if ((error = WriteAll(temp.fd(), ToText())))
-    return error;
-  if (::fsync(temp.fd()) != 0)
-    return LastError();
-  if ((error = temp.Close()))
-    return error;
-  if (::rename(temp.path().c_str(), target.c_str()) != 0)
-    return LastError();
-  temp.Commit();
-  SyncDirectory(target.parent_path());
-  return {};
+  options.keepMode = true;
+  return ReplaceFile(target, ToText(), options);
 }
 
 bool ProfileFile::FindSection(std::string_view section, std::size_t& begin,

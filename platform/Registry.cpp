@@ -1,10 +1,5 @@
 #include "platform/Registry.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
 #include <cctype>
 #include <charconv>
@@ -17,6 +12,7 @@
 
 #include "platform/AsciiCase.h"
 #include "platform/CodePage.h"
+#include "platform/PosixFile.h"
 #include "platform/SystemIdentity.h"
 
 // File layout, one file per root ("HKEY_CURRENT_USER.reg"), UTF-8 text:
@@ -205,29 +201,6 @@ std::filesystem::path DefaultDirectory() {
   return std::filesystem::path(HomeDirectory()) / ".config" / "nimbrel" / "registry";
 }
 
-// Holds an flock on the root's lock file, so that a read-change-write of another
-// process cannot interleave with ours.
-class FileLock {
- public:
-  FileLock(const std::filesystem::path& path, bool exclusive)
-      : fd_(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
-    if (fd_ >= 0 && flock(fd_, exclusive ? LOCK_EX : LOCK_SH) != 0) {
-      close(fd_);
-      fd_ = -1;
-    }
-  }
-  ~FileLock() {
-    if (fd_ >= 0)
-      close(fd_);  // closing releases the lock
-  }
-  FileLock(const FileLock&) = delete;
-  FileLock& operator=(const FileLock&) = delete;
-  bool Held() const { return fd_ >= 0; }
-
- private:
-  int fd_;
-};
-
 std::optional<Node> LoadFile(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) {
@@ -244,26 +217,11 @@ bool SaveFile(const std::filesystem::path& file, const Node& root) {
   std::ostringstream text;
   text << kHeader << '\n';
   WriteNode(text, root, "");
-  const std::string bytes = text.str();
-
-  const std::filesystem::path temporary =
-      file.string() + ".tmp" + std::to_string(static_cast<long>(getpid()));
-  const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0)
-    return false;
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + written, bytes.size() - written);
-    if (n <= 0)
-      break;
-    written += static_cast<std::size_t>(n);
-  }
-  const bool complete = written == bytes.size() && fsync(fd) == 0;
-  if (close(fd) != 0 || !complete || rename(temporary.c_str(), file.c_str()) != 0) {
-    unlink(temporary.c_str());
-    return false;
-  }
-  return true;
+  // Owner-only whatever the old file's mode: the registry holds what the program keeps
+  // from other users.
+  ReplaceOptions options;
+  options.mode = 0600;
+  return !ReplaceFile(file, text.str(), options);
 }
 
 struct RootFiles {
@@ -295,7 +253,7 @@ bool Read(RegRoot root, const std::function<void(const Node&)>& use) {
     use(Node{});
     return !ec;
   }
-  FileLock lock(files->lock, false);
+  FileLock lock(files->lock, LockKind::Shared);
   if (!lock.Held())
     return false;
   auto tree = LoadFile(files->data);
@@ -312,7 +270,7 @@ bool Update(RegRoot root, const std::function<bool(Node&)>& change) {
   auto files = FilesOf(root, true);
   if (!files)
     return false;
-  FileLock lock(files->lock, true);
+  FileLock lock(files->lock, LockKind::Exclusive);
   if (!lock.Held())
     return false;
   auto tree = LoadFile(files->data);

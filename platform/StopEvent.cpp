@@ -9,17 +9,12 @@ namespace platform {
 
 StopEvent::StopEvent() : fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
-StopEvent::~StopEvent() {
-  if (fd_ >= 0)
-    ::close(fd_);
-}
-
 void StopEvent::Signal() const {
-  if (fd_ < 0)
+  if (!fd_.Valid())
     return;
   const std::uint64_t one = 1;
   // Only a counter at its maximum refuses the write, and that is readable already.
-  [[maybe_unused]] const auto written = ::write(fd_, &one, sizeof one);
+  [[maybe_unused]] const auto written = ::write(fd_.Get(), &one, sizeof one);
 }
 
 }  // namespace platform

@@ -6,6 +6,8 @@
 
 #include <utility>
 
+#include "platform/PosixFile.h"
+
 namespace platform {
 
 // An eventfd that, once signalled, stays readable: a stop is final, so nobody drains it
@@ -13,20 +15,19 @@ namespace platform {
 class StopEvent {
  public:
   StopEvent();
-  ~StopEvent();
   StopEvent(const StopEvent&) = delete;
   StopEvent& operator=(const StopEvent&) = delete;
 
   // False when the system had no descriptor to spare; a waiter must then fall back to
   // waiting with a timeout and looking at its end flag.
-  bool Valid() const { return fd_ >= 0; }
+  bool Valid() const { return fd_.Valid(); }
   // Readable once Signal has been called; -1 when not Valid.
-  int Descriptor() const { return fd_; }
+  int Descriptor() const { return fd_.Get(); }
   // Any thread, any number of times.
   void Signal() const;
 
  private:
-  int fd_ = -1;
+  UniqueFd fd_;
 };
 
 }  // namespace platform

@@ -24,6 +24,7 @@
 
 #include "platform/MailSlot.h"
 #include "platform/MailSlotEnvelope.h"
+#include "platform/PosixFile.h"
 #include "platform/ProfileFile.h"
 #include "platform/RecentWrites.h"
 #include "platform/ReplayGuard.h"
@@ -42,32 +43,6 @@ constexpr std::size_t kMaxPayload = 65507;
 constexpr int kReceiveBuffer = 4 << 20;
 // The pause before a wait that failed for want of kernel memory is tried again.
 constexpr int kPollRetryMilliseconds = 5;
-
-class UniqueFd {
- public:
-  UniqueFd() = default;
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  UniqueFd& operator=(UniqueFd&& other) noexcept {
-    if (this != &other) {
-      Reset();
-      fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-  }
-  ~UniqueFd() { Reset(); }
-
-  int Get() const { return fd_; }
-  bool Valid() const { return fd_ >= 0; }
-
- private:
-  void Reset() {
-    if (fd_ >= 0)
-      ::close(fd_);
-    fd_ = -1;
-  }
-  int fd_ = -1;
-};
 
 sockaddr_in Ipv4(in_addr_t hostOrderAddress, std::uint16_t port) {
   sockaddr_in address{};

@@ -80,8 +80,8 @@ class ControlChannelTest : public ::testing::Test {
   }
 
   // A plain socket, for what the client type does not do (half-close, unfinished lines).
-  TUniqueFd RawConnect() const {
-    TUniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  platform::UniqueFd RawConnect() const {
+    platform::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::strcpy(address.sun_path, path_.c_str());
@@ -149,7 +149,7 @@ TEST_F(ControlChannelTest, AFollowedRequestStaysOpenUntilTheClientLeaves) {
 TEST_F(ControlChannelTest, AClientThatShutsItsSendingSideStillGetsItsAnswer) {
   auto server = Serve();
   // As `printf 'status\n' | nc -N` does: the request, then end of input.
-  TUniqueFd fd = RawConnect();
+  platform::UniqueFd fd = RawConnect();
   ASSERT_EQ(::write(fd.Get(), "status\n", 7), 7);
   ::shutdown(fd.Get(), SHUT_WR);
   ASSERT_TRUE(PumpUntil([&] { return requests_.size() == 1; }));
@@ -366,7 +366,7 @@ TEST_F(ControlChannelTest, OverlongAndUnfinishedRequestsAreClosedUnanswered) {
   ASSERT_EQ(requests_.size(), 1u);
   requests_.clear();
 
-  std::vector<TUniqueFd> clients;
+  std::vector<platform::UniqueFd> clients;
   for (const std::string& sent : {
            std::string(control::kMaxRequestBytes + 1, 'x') + "\n",
            std::string(100000, 'x'),  // the server stops reading once the bound is passed
@@ -382,7 +382,7 @@ TEST_F(ControlChannelTest, OverlongAndUnfinishedRequestsAreClosedUnanswered) {
       done += static_cast<std::size_t>(n);
     }
   }
-  for (const TUniqueFd& fd : clients)
+  for (const platform::UniqueFd& fd : clients)
     EXPECT_EQ(ReadToEnd(fd.Get()), "");
   base::CheckSynchronize(50ms);
   EXPECT_TRUE(requests_.empty());

@@ -129,26 +129,6 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
 
 }  // namespace
 
-ChildProcess::Fd::Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-
-ChildProcess::Fd& ChildProcess::Fd::operator=(Fd&& other) noexcept {
-  if (this != &other) {
-    Reset();
-    fd_ = std::exchange(other.fd_, -1);
-  }
-  return *this;
-}
-
-ChildProcess::Fd::~Fd() {
-  Reset();
-}
-
-void ChildProcess::Fd::Reset() {
-  if (fd_ >= 0)
-    ::close(fd_);
-  fd_ = -1;
-}
-
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept
     : pid_(std::exchange(other.pid_, 0)),
       status_(std::exchange(other.status_, std::nullopt)),
@@ -199,11 +179,10 @@ ChildProcess ChildProcess::Start(const ChildSpec& spec, std::string& problem) {
     problem = std::string("cannot make a pipe: ") + strerror(errno);
     return child;
   }
-  Fd inputRead(input[0]), inputWrite(input[1]);
+  UniqueFd inputRead(input[0]), inputWrite(input[1]);
   // The input fits the pipe's buffer whole, so it is written before the child exists:
   // no write can then fail on a child that went without reading.
-  if (!spec.input.empty() && ::write(inputWrite.Get(), spec.input.data(), spec.input.size()) !=
-                                 static_cast<ssize_t>(spec.input.size())) {
+  if (WriteAll(inputWrite.Get(), spec.input)) {
     problem = std::string("cannot write the input of ") + spec.words[0];
     return child;
   }
@@ -212,12 +191,12 @@ ChildProcess ChildProcess::Start(const ChildSpec& spec, std::string& problem) {
     problem = std::string("cannot make a pipe: ") + strerror(errno);
     return child;
   }
-  Fd outputRead(output[0]), outputWrite(output[1]);
+  UniqueFd outputRead(output[0]), outputWrite(output[1]);
   if (!MakePipe(report)) {
     problem = std::string("cannot make a pipe: ") + strerror(errno);
     return child;
   }
-  Fd reportRead(report[0]), reportWrite(report[1]);
+  UniqueFd reportRead(report[0]), reportWrite(report[1]);
 
   const pid_t pid = ::fork();
   if (pid < 0) {

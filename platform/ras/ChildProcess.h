@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/PosixFile.h"
+
 namespace platform::ras {
 
 struct ChildSpec {
@@ -66,23 +68,9 @@ class ChildProcess {
   int Stop(std::chrono::milliseconds grace);
 
  private:
-  class Fd {
-   public:
-    Fd() = default;
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(Fd&& other) noexcept;
-    Fd& operator=(Fd&& other) noexcept;
-    ~Fd();
-    int Get() const { return fd_; }
-    void Reset();
-
-   private:
-    int fd_ = -1;
-  };
-
   pid_t pid_ = 0;
   std::optional<int> status_;
-  Fd output_;
+  UniqueFd output_;
   std::string partial_;
   bool partialCut_ = false;
 };

@@ -1,7 +1,5 @@
 #include "platform/ras/LineStore.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +14,7 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/PosixFile.h"
 #include "platform/ras/RasErrors.h"
 
 namespace platform::ras {
@@ -26,6 +25,11 @@ constexpr const char* kMagic = "nimbrel-lines";
 constexpr int kVersion = 1;
 // Handles stay below this so they survive any signed 32-bit view of them.
 constexpr HRASCONN kHandleLimit = 0x7fffffff;
+// A reader, or a process that dies, sees the old table or the new one and never a torn
+// one. Nothing is synced: the table lives in the runtime folder and is dropped at the next
+// boot, so only a process's end, never the machine's, can meet a rewrite half-done.
+constexpr ReplaceOptions kLineTableReplace{
+    .mode = 0600, .keepMode = false, .fsync = false, .syncDirectory = false};
 
 std::string ReadSmallFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -222,53 +226,6 @@ std::string TemporaryRuntimeFolder(std::vector<std::string>& refusals) {
   return "";
 }
 
-// Replaces path's contents so that a reader, or a crash, sees the old table or the new
-// one and never a torn one.
-bool ReplaceFile(const std::string& path, const std::string& text) {
-  const std::string temporary = path + ".new";
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0)
-    return false;
-  std::size_t done = 0;
-  bool ok = true;
-  while (ok && done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR)
-      continue;
-    ok = n > 0;
-    if (ok)
-      done += static_cast<std::size_t>(n);
-  }
-  ok = ::close(fd) == 0 && ok;
-  ok = ok && ::rename(temporary.c_str(), path.c_str()) == 0;
-  if (!ok)
-    ::unlink(temporary.c_str());
-  return ok;
-}
-
-class FileLock {
- public:
-  explicit FileLock(const std::string& path)
-      : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
-    while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0) {
-      if (errno != EINTR) {
-        ::close(fd_);
-        fd_ = -1;
-      }
-    }
-  }
-  ~FileLock() {
-    if (fd_ >= 0)
-      ::close(fd_);
-  }
-  FileLock(const FileLock&) = delete;
-  FileLock& operator=(const FileLock&) = delete;
-  bool Held() const { return fd_ >= 0; }
-
- private:
-  int fd_;
-};
-
 }  // namespace
 
 ProcessIdentity ProcessIdentity::Current() {
@@ -369,7 +326,7 @@ DWORD UpdateLineTable(const std::function<void(LineTable&)>& change) {
   const std::string directory = LineStoreDirectory();
   if (directory.empty())
     return ERROR_ACCESS_DENIED;
-  FileLock lock(directory + "/lines.lock");
+  FileLock lock(directory + "/lines.lock", LockKind::Exclusive);
   if (!lock.Held())
     return ERROR_ACCESS_DENIED;
   const std::string path = directory + "/lines";
@@ -378,7 +335,7 @@ DWORD UpdateLineTable(const std::function<void(LineTable&)>& change) {
   LineTable table = ParseLineTable(before, bootId);
   change(table);
   const std::string after = FormatLineTable(table, bootId);
-  if (after != before && !ReplaceFile(path, after))
+  if (after != before && ReplaceFile(path, after, kLineTableReplace))
     return ERROR_ACCESS_DENIED;
   return ERROR_SUCCESS;
 }

@@ -16,28 +16,13 @@
 #include "platform/AsciiCase.h"
 #include "platform/Module.h"
 #include "platform/PortableCopy.h"
+#include "platform/PosixFile.h"
 #include "platform/ras/PhoneBookFile.h"
 #include "platform/ras/RasErrors.h"
 
 namespace platform::ras {
 
 namespace {
-
-// An owned file descriptor.
-class UniqueFd {
- public:
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  ~UniqueFd() {
-    if (fd_ >= 0)
-      ::close(fd_);
-  }
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 struct PathOverride {
   std::mutex mutex;
@@ -62,34 +47,17 @@ std::string ConfigDirectory() {
   return std::string(home && *home ? home : "/tmp") + "/.config";
 }
 
-bool WriteAll(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n <= 0)
-      return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 // Writes the initial phone book under a temporary name and links it into place, so a
 // reader never sees a half-written file and two first uses at once do not clobber
-// each other: the second link fails with EEXIST and the first file stays.
+// each other: the second link fails and the first file stays.
 bool CreateInitialPhoneBook(const std::string& path) {
   std::error_code error;
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
-  const std::string temporary = path + ".new-" + std::to_string(::getpid());
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0)
-    return false;
-  const bool written = WriteAll(fd, InitialPhoneBookText()) && ::fsync(fd) == 0;
-  ::close(fd);
-  const bool linked = written && (::link(temporary.c_str(), path.c_str()) == 0 || errno == EEXIST);
-  ::unlink(temporary.c_str());
-  return linked;
+  ReplaceOptions options;
+  options.mode = 0600;
+  options.exclusiveCreate = true;
+  error = ReplaceFile(path, InitialPhoneBookText(), options);
+  return !error || error == std::errc::file_exists;
 }
 
 // The whole file in one string of its own size, read through the descriptor that was
@@ -97,14 +65,14 @@ bool CreateInitialPhoneBook(const std::string& path) {
 DWORD ReadPhoneBookText(const std::string& file, std::string& text) {
   const UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat info {};
-  if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
+  if (fd.Get() < 0 || ::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode))
     return ERROR_CANNOT_OPEN_PHONEBOOK;
   if (static_cast<std::uintmax_t>(info.st_size) > kMaxPhoneBookBytes)
     return ERROR_CANNOT_LOAD_PHONEBOOK;
   text.resize(static_cast<std::size_t>(info.st_size));
   std::size_t done = 0;
   while (done < text.size()) {
-    const ssize_t n = ::read(fd.get(), text.data() + done, text.size() - done);
+    const ssize_t n = ::read(fd.Get(), text.data() + done, text.size() - done);
     if (n < 0 && errno == EINTR)
       continue;
     if (n < 0)

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <utility>
 
+#include "platform/PosixFile.h"
 #include "platform/ras/ChatScript.h"
 #include "platform/ras/LineStore.h"
 #include "platform/ras/PppdCommand.h"
@@ -34,29 +35,6 @@ constexpr std::array<RASCONNSTATE, 7> kDialStates{
     RASCS_DeviceConnected, RASCS_AllDevicesConnected, RASCS_Authenticate,
     RASCS_Authenticated};
 
-class Descriptor {
- public:
-  explicit Descriptor(int fd = -1) : fd_(fd) {}
-  ~Descriptor() { Reset(); }
-  Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  Descriptor& operator=(Descriptor&& other) noexcept {
-    if (this != &other) {
-      Reset();
-      fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-  }
-  int get() const { return fd_; }
-  void Reset() {
-    if (fd_ >= 0)
-      close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_;
-};
-
 // A file of the runtime directory, removed when this goes.
 class PrivateFile {
  public:
@@ -71,7 +49,7 @@ class PrivateFile {
     const int fd = mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0)
       return false;
-    fd_ = Descriptor(fd);
+    fd_ = UniqueFd(fd);
     path_ = pattern;
     return true;
   }
@@ -80,26 +58,13 @@ class PrivateFile {
       unlink(path_.c_str());
     path_.clear();
   }
-  int fd() const { return fd_.get(); }
+  int fd() const { return fd_.Get(); }
   const std::string& path() const { return path_; }
 
  private:
-  Descriptor fd_;
+  UniqueFd fd_;
   std::string path_;
 };
-
-bool WriteAll(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t wrote = write(fd, text.data() + done, text.size() - done);
-    if (wrote < 0 && errno == EINTR)
-      continue;
-    if (wrote <= 0)
-      return false;
-    done += static_cast<std::size_t>(wrote);
-  }
-  return true;
-}
 
 // Reads the lines pppd appends to its log, as they come.
 class LogReader {
@@ -110,7 +75,7 @@ class LogReader {
   void ReadNew(OnLine onLine) {
     char buffer[4096];
     for (;;) {
-      const ssize_t got = read(fd_.get(), buffer, sizeof(buffer));
+      const ssize_t got = read(fd_.Get(), buffer, sizeof(buffer));
       if (got < 0 && errno == EINTR)
         continue;
       if (got <= 0)
@@ -127,7 +92,7 @@ class LogReader {
   }
 
  private:
-  Descriptor fd_;
+  UniqueFd fd_;
   std::string line_;
 };
 
@@ -207,7 +172,7 @@ DialResult PppdDriver::Dial(const DialRequest& request, DialControl& control) {
     ChatScriptSettings script;
     script.initString = settings.initString;
     script.dialTimeout = settings.dialTimeout;
-    if (!WriteAll(chatScript.fd(), BuildChatScript(script)))
+    if (WriteAll(chatScript.fd(), BuildChatScript(script)))
       return {ERROR_ACCESS_DENIED, ""};
     call.chatScriptPath = chatScript.path();
   }
@@ -219,19 +184,19 @@ DialResult PppdDriver::Dial(const DialRequest& request, DialControl& control) {
 
   // The secret waits in the pipe until pppd's plugin asks for it: a pipe is no file
   // another user can read, and its contents appear in no command line.
-  Descriptor passwordRead;
+  UniqueFd passwordRead;
   if (call.hasPassword) {
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0)
       return {ERROR_UNKNOWN, ""};
-    passwordRead = Descriptor(ends[0]);
-    Descriptor passwordWrite(ends[1]);
-    if (!WriteAll(passwordWrite.get(), request.password))
+    passwordRead = UniqueFd(ends[0]);
+    UniqueFd passwordWrite(ends[1]);
+    if (WriteAll(passwordWrite.Get(), request.password))
       return {ERROR_UNKNOWN, ""};
   }
 
   const SpawnResult spawned = SpawnDetached(PppdArguments(settings, call),
-                                            {log.fd(), passwordRead.get(), kPasswordDescriptor});
+                                            {log.fd(), passwordRead.Get(), kPasswordDescriptor});
   passwordRead.Reset();
   if (spawned.error != 0) {
     DWORD error = ERROR_UNKNOWN;

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/PosixFile.h"
 #include "platform/ras/PppdOutput.h"
 
 namespace platform::ras {
@@ -70,20 +71,18 @@ SpawnResult SpawnDetached(const std::vector<std::string>& args, const SpawnFiles
     argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
 
-  const int devNull = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  const UniqueFd devNull(open("/dev/null", O_RDONLY | O_CLOEXEC));
   int report[2];
-  if (devNull < 0 || pipe2(report, O_CLOEXEC) != 0) {
-    const int error = errno;
-    if (devNull >= 0)
-      close(devNull);
-    return {{}, error};
-  }
+  if (!devNull.Valid() || pipe2(report, O_CLOEXEC) != 0)
+    return {{}, errno};
+  const UniqueFd reportRead(report[0]);
+  UniqueFd reportWrite(report[1]);
   const pid_t pid = fork();
   if (pid == 0) {
     // Only async-signal-safe calls from here: the parent may have other threads.
     auto fail = [&] {
       const int error = errno;
-      (void)!write(report[1], &error, sizeof(error));
+      (void)!write(reportWrite.Get(), &error, sizeof(error));
       _exit(127);
     };
     setsid();
@@ -93,7 +92,7 @@ SpawnResult SpawnDetached(const std::vector<std::string>& args, const SpawnFiles
     for (int signal : {SIGPIPE, SIGTERM, SIGINT, SIGHUP, SIGCHLD})
       ::signal(signal, SIG_DFL);
     // Out of the way of the targets first, so that no dup2 overwrites a source.
-    const int in = fcntl(devNull, F_DUPFD_CLOEXEC, 10);
+    const int in = fcntl(devNull.Get(), F_DUPFD_CLOEXEC, 10);
     const int out = fcntl(files.output, F_DUPFD_CLOEXEC, 10);
     const int password = files.password >= 0 ? fcntl(files.password, F_DUPFD_CLOEXEC, 10) : -1;
     if (in < 0 || out < 0 || (files.password >= 0 && password < 0))
@@ -110,7 +109,7 @@ SpawnResult SpawnDetached(const std::vector<std::string>& args, const SpawnFiles
     // open until then).
     if (syscall(SYS_close_range, keep + 1, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
       for (int fd = keep + 1; fd < 4096; ++fd) {
-        if (fd != report[1])
+        if (fd != reportWrite.Get())
           fcntl(fd, F_SETFD, FD_CLOEXEC);
       }
     }
@@ -118,18 +117,15 @@ SpawnResult SpawnDetached(const std::vector<std::string>& args, const SpawnFiles
     fail();
   }
   const int forkError = errno;
-  close(devNull);
-  close(report[1]);
-  if (pid < 0) {
-    close(report[0]);
+  // The child's end closes here, so the read below sees the end of the pipe at exec.
+  reportWrite.Reset();
+  if (pid < 0)
     return {{}, forkError};
-  }
   int childError = 0;
   ssize_t got;
   do {
-    got = read(report[0], &childError, sizeof(childError));
+    got = read(reportRead.Get(), &childError, sizeof(childError));
   } while (got < 0 && errno == EINTR);
-  close(report[0]);
   if (got == sizeof(childError)) {
     waitpid(pid, nullptr, 0);
     return {{}, childError};

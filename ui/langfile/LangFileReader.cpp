@@ -18,6 +18,7 @@
 #include "base/Tokens.h"
 #include "platform/AsciiCase.h"
 #include "platform/CodePage.h"
+#include "platform/PosixFile.h"
 
 namespace ui {
 
@@ -320,22 +321,6 @@ void ReadDefinitions(std::string_view block, TMultiLangList& list) {
 // program's memory.
 constexpr std::size_t kMaxLangFileBytes = std::size_t{16} << 20;
 
-// Closes the descriptor it holds.
-class OpenFile {
- public:
-  explicit OpenFile(int fd) : fd_(fd) {}
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-  ~OpenFile() {
-    if (fd_ >= 0)
-      ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 // The file's bytes; nullopt when there is no such file.
 std::optional<std::string> ReadWholeFile(const std::string& fileName) {
   struct stat status {};
@@ -344,13 +329,13 @@ std::optional<std::string> ReadWholeFile(const std::string& fileName) {
       return std::nullopt;
     RaiseOpenError(fileName, errno);
   }
-  const OpenFile file(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
-  if (file.get() < 0)
+  const platform::UniqueFd file(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.Get() < 0)
     RaiseOpenError(fileName, errno);
   std::string bytes;
   char buffer[65536];
   while (true) {
-    const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
+    const ssize_t got = ::read(file.Get(), buffer, sizeof buffer);
     if (got < 0 && errno == EINTR)
       continue;
     if (got < 0)
