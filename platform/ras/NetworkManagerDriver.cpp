@@ -46,6 +46,8 @@ constexpr milliseconds kWatchSlice{250};
 // While connected, the active connection's state is read after every signal and at
 // least this often, in case a signal was missed.
 constexpr milliseconds kWatchLook{5'000};
+// How long a dial that ended waits for the signal that says why.
+constexpr milliseconds kReasonPatience{300};
 // How long HangUp waits for NetworkManager to finish taking the link down.
 constexpr milliseconds kHangUpPatience{3'000};
 
@@ -70,6 +72,27 @@ struct Problem {
   explicit operator bool() const { return error != ERROR_SUCCESS; }
 };
 
+// An error's words as one line: whatever answered on the bus may send many lines (a
+// traceback), control characters or a book; the last line says most.
+std::string OneLine(const std::string& text) {
+  constexpr std::size_t kLongestWords = 300;
+  std::string line;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    if (text.find_first_not_of(" \t\r", start) < end)
+      line = text.substr(start, end - start);
+    start = end + 1;
+  }
+  if (line.size() > kLongestWords)
+    line = line.substr(0, kLongestWords) + "...";
+  for (char& c : line) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+      c = '?';
+  }
+  return line;
+}
+
 Problem FromCallError(const sdbus::Error& error, int result, const std::string& doing) {
   if (error.Is(SD_BUS_ERROR_SERVICE_UNKNOWN) || error.Is(SD_BUS_ERROR_NAME_HAS_NO_OWNER))
     return {ERROR_DEVICETYPE_DOES_NOT_EXIST,
@@ -77,12 +100,13 @@ Problem FromCallError(const sdbus::Error& error, int result, const std::string& 
   if (error.Is(SD_BUS_ERROR_ACCESS_DENIED) || error.Is(SD_BUS_ERROR_AUTH_FAILED) ||
       error.Is("org.freedesktop.NetworkManager.PermissionDenied")) {
     return {ERROR_ACCESS_DENIED,
-            "NetworkManager refused to " + doing + " (" + error.Text() +
+            "NetworkManager refused to " + doing + " (" + OneLine(error.Text()) +
                 "): run Nimbrel as root or give its user the polkit rule shown in the README"};
   }
   if (error.Is(SD_BUS_ERROR_NO_REPLY) || error.Is(SD_BUS_ERROR_TIMEOUT) || result == -ETIMEDOUT)
     return {kRequestTimedOut, "NetworkManager did not answer in time when asked to " + doing};
-  const std::string why = error.Name().empty() ? std::string(std::strerror(-result)) : error.Text();
+  const std::string why =
+      error.Name().empty() ? std::string(std::strerror(-result)) : OneLine(error.Text());
   return {kErrorFromDevice, "NetworkManager could not " + doing + ": " + why};
 }
 
@@ -343,6 +367,17 @@ class ActivationWatch {
     return deviceState_ ? StageOfDeviceState(*deviceState_) : RASCS_OpenPort;
   }
 
+  // An end seen in a property read may come before the signal that carries its reason:
+  // waits a moment for that signal.
+  void AwaitReason() {
+    const auto deadline = Clock::now() + kReasonPatience;
+    while (deviceReason_ <= 1 && activeReason_ <= 1 && Clock::now() < deadline) {
+      sd_bus_wait(bus_, 20'000);
+      if (!Process())
+        return;
+    }
+  }
+
   // Why the activation ended: the device's reason when it gave one, else the active
   // connection's.
   ReasonMeaning Why() const {
@@ -596,6 +631,7 @@ DialResult NetworkManagerDriver::Dial(const DialRequest& request, DialControl& c
       watch.Look();
     }
     if (watch.Ended()) {
+      watch.AwaitReason();
       const ReasonMeaning why = watch.Why();
       return Fail(entry, why.error,
                   "NetworkManager could not activate \"" + settings.connection + "\": " + why.text);
