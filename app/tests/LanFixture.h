@@ -89,6 +89,7 @@ class AgentLan : public ::testing::Test {
         "XDG_RUNTIME_DIR=" + runtime.string()};
     if (scope == Scope::Lan)
       environment.push_back("NIMBREL_BUS=lan");
+    environment.insert(environment.end(), extraEnvironment_.begin(), extraEnvironment_.end());
     return SpawnWithOutput(line, environment, output);
   }
 
@@ -169,6 +170,8 @@ class AgentLan : public ::testing::Test {
 
   static constexpr const char* kHosts[] = {"server", "pc1", "pc2", "ctl", "evil"};
   int runs_ = 0;
+  // Variables ("NAME=value") RunOn gives every command it starts from then on.
+  std::vector<std::string> extraEnvironment_;
   platform::testing::NetworkNamespaces namespaces_{"nagent"};
   std::vector<pid_t> running_;
   platform::ras::testing::TemporaryDirectory dir_;

@@ -49,6 +49,7 @@ enum Entry {
   kModemNoAnswer,
   kModemNoCarrier,
   kModemNoDialtone,
+  kSimulatedDrop,
   kNone
 };
 
@@ -82,7 +83,8 @@ class PppdLan : public testing::AgentLan {
     return simulated("Simulated Line", "connect") + modem("Modem Line", "555-0101") +
            simulated("Simulated Busy", "busy") + modem("Modem Busy", "555-0102") +
            simulated("Simulated No Answer", "no-answer") + modem("Modem No Answer", "555-0105") +
-           modem("Modem No Carrier", "555-0103") + modem("Modem No Dialtone", "555-0104");
+           modem("Modem No Carrier", "555-0103") + modem("Modem No Dialtone", "555-0104") +
+           simulated("Simulated Drop", "connect") + "DropAfter=1\n";
   }
 
   // Ends a running server first, keeping its output beside the new one's.
@@ -106,6 +108,17 @@ class PppdLan : public testing::AgentLan {
     StartNimbrel("pc1", "[Configuration]\nAsServer=0\nEntry=-1\n", {"--headless"});
     ASSERT_TRUE(WaitForLog("pc1", "ready as client on pc1"))
         << ReadFileText(dir_.path() / "pc1" / "nimbrel.out");
+  }
+
+  // Waits until the client's copy answers `nimbrelctl status` with the line down.
+  bool WaitUntilDownOnClient() {
+    const auto end = std::chrono::steady_clock::now() + platform::ras::testing::kPatience;
+    while (NimbrelctlOn("pc1", {"status"}).first != 3) {
+      if (std::chrono::steady_clock::now() > end)
+        return false;
+      std::this_thread::sleep_for(50ms);
+    }
+    return true;
   }
 
   std::string ServerOutput() const { return ReadFileText(dir_.path() / "server" / "nimbrel.out"); }
@@ -226,6 +239,25 @@ TEST_F(PppdLan, AClientSeesThePppdLineAsTheSimulatedOneAndTheServerLogsItsSessio
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[1].connect, seen[0].connect);
   EXPECT_EQ(seen[1].disconnect, seen[0].disconnect);
+  EXPECT_EQ(LoggedCallers(2), (std::vector<std::string>{"pc1", "pc1"})) << ServerOutput();
+}
+
+TEST_F(PppdLan, ALineThatDropsGoesDownOnTheClientAndIsLogged) {
+  StartServerOn(kSimulatedDrop);
+  StartClient();
+  for (const Entry entry : {kSimulatedDrop, kModemLine}) {
+    SCOPED_TRACE(entry == kModemLine ? "pppd line" : "simulated line");
+    if (entry == kModemLine) {
+      // The modem hangs up a second after connecting, and pppd ends as it then does.
+      extraEnvironment_.push_back("STANDIN_PPPD_DROP=1");
+      StartServerOn(entry);
+    }
+    const auto [status, connect] = NimbrelctlOn("pc1", {"connect", "--timeout", "30"});
+    ASSERT_EQ(status, 0) << connect << ServerOutput();
+    EXPECT_NE(connect.find("connected\tpc1\n"), std::string::npos) << connect;
+    EXPECT_TRUE(WaitUntilDownOnClient()) << ServerOutput();
+    EXPECT_TRUE(WaitUntilNoProcessNames(dir_.path() / "server" / "run")) << ServerOutput();
+  }
   EXPECT_EQ(LoggedCallers(2), (std::vector<std::string>{"pc1", "pc1"})) << ServerOutput();
 }
 
