@@ -35,6 +35,9 @@ using testing::WaitForExit;
 constexpr const char* kChat = "/usr/sbin/chat";
 // The stand-in's interpreter, as its first line names it.
 constexpr const char* kPython = "/usr/bin/python3";
+// The dial-up account's password, as the peer (the stand-in's PAP) and the simulated
+// account entry accept it; the server dials as alice with its own settings' password.
+constexpr const char* kPassword = "right";
 
 // The server's phone book, by position (the settings pick an entry by its position). A
 // simulated entry has its pppd twin with the same outcome; the modem answers by the
@@ -50,6 +53,7 @@ enum Entry {
   kModemNoCarrier,
   kModemNoDialtone,
   kSimulatedDrop,
+  kSimulatedAccount,
   kNone
 };
 
@@ -61,6 +65,7 @@ class PppdLan : public testing::AgentLan {
     if (::access(kPython, X_OK) != 0)
       GTEST_SKIP() << kPython << " is not installed; the stand-in for pppd needs it";
     AgentLan::SetUp();
+    extraEnvironment_.push_back(std::string("STANDIN_PPPD_PASSWORD=") + kPassword);
   }
 
   void TearDown() override {
@@ -84,11 +89,14 @@ class PppdLan : public testing::AgentLan {
            simulated("Simulated Busy", "busy") + modem("Modem Busy", "555-0102") +
            simulated("Simulated No Answer", "no-answer") + modem("Modem No Answer", "555-0105") +
            modem("Modem No Carrier", "555-0103") + modem("Modem No Dialtone", "555-0104") +
-           simulated("Simulated Drop", "connect") + "DropAfter=1\n";
+           simulated("Simulated Drop", "connect") + "DropAfter=1\n" +
+           simulated("Simulated Account", "connect") + "UserName=alice\nPassword=" + kPassword +
+           "\n";
   }
 
-  // Ends a running server first, keeping its output beside the new one's.
-  void StartServerOn(Entry entry) {
+  // Ends a running server first, keeping its output beside the new one's. The server
+  // dials as alice with password (enciphered in its settings, as the program keeps it).
+  void StartServerOn(Entry entry, const std::string& password = kPassword) {
     if (server_ > 0) {
       ::kill(server_, SIGTERM);
       WaitForExit(server_);
@@ -96,11 +104,12 @@ class PppdLan : public testing::AgentLan {
       fs::rename(dir_.path() / "server" / "nimbrel.out",
                  dir_.path() / "server" / ("nimbrel-" + std::to_string(++serverRuns_) + ".out"));
     }
-    server_ = StartNimbrel("server",
-                           "[Configuration]\nAsServer=1\nEntry=" + std::to_string(entry) +
-                               "\nUserName=\nPassword=" + cipher::CipherPassword("", false) +
-                               "\nStartDay=1\n",
-                           {"--headless"}, PhoneBook());
+    server_ =
+        StartNimbrel("server",
+                     "[Configuration]\nAsServer=1\nEntry=" + std::to_string(entry) +
+                         "\nUserName=alice\nPassword=" + cipher::CipherPassword(password, false) +
+                         "\nStartDay=1\n",
+                     {"--headless"}, PhoneBook());
     ASSERT_TRUE(WaitForLog("server", "ready as server on server")) << ServerOutput();
   }
 
@@ -267,6 +276,7 @@ struct FailedDial {
   Entry simulated;  // the simulated line's twin, kNone where it has none
   platform::ras::DWORD error;
   std::string dialed;
+  const char* password = kPassword;  // the server's
   friend void PrintTo(const FailedDial& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -274,7 +284,7 @@ class PppdLanFailure : public PppdLan, public ::testing::WithParamInterface<Fail
 
 TEST_P(PppdLanFailure, TheClientSeesTheLinesErrorInTheTextOfItsCode) {
   const FailedDial& c = GetParam();
-  StartServerOn(c.simulated == kNone ? c.modem : c.simulated);
+  StartServerOn(c.simulated == kNone ? c.modem : c.simulated, c.password);
   StartClient();
   std::vector<std::string> seen;
   for (const Entry entry : {c.simulated, c.modem}) {
@@ -282,7 +292,7 @@ TEST_P(PppdLanFailure, TheClientSeesTheLinesErrorInTheTextOfItsCode) {
       continue;
     SCOPED_TRACE(entry == c.modem ? "pppd line" : "simulated line");
     if (entry != c.simulated)
-      StartServerOn(entry);
+      StartServerOn(entry, c.password);
     const auto [status, connect] = NimbrelctlOn("pc1", {"connect", "--timeout", "30"});
     EXPECT_EQ(status, 1) << connect << ServerOutput();
     EXPECT_NE(connect.find("error\t" + std::string(platform::ras::RasErrorMessage(c.error)) + "\n"),
@@ -308,7 +318,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "5550105"},
         // Errors the simulated line never gives: the client gets them in the table's text.
         FailedDial{"NoCarrier", kModemNoCarrier, kNone, 679, "5550103"},
-        FailedDial{"NoDialtone", kModemNoDialtone, kNone, 680, "5550104"}),
+        FailedDial{"NoDialtone", kModemNoDialtone, kNone, 680, "5550104"},
+        // The modem connects; the peer refuses the account.
+        FailedDial{"WrongPassword", kModemLine, kSimulatedAccount,
+                   platform::ras::ERROR_AUTHENTICATION_FAILURE, "5550101", "wrong"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
