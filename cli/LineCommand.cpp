@@ -29,7 +29,8 @@ constexpr const char* kLineUsage =
     "  list     every phone-book entry on its own line: NAME, a tab, \"connected\" when\n"
     "           its line is up (else nothing), a tab and the entry's driver\n"
     "  dial     dials ENTRY, printing each state as it is reached; exit 0 once connected,\n"
-    "           else \"error CODE: TEXT\" on standard error and exit 1\n"
+    "           else \"error CODE: TEXT\" on standard error and exit 1; hung up (line\n"
+    "           hangup) before it connected: exit 3 with no error\n"
     "  hangup   hangs ENTRY's line up; exit 1 when it has none\n"
     "  --password-stdin   read the password from the first line of standard input\n"
     "  --password-file FILE  read the password from the first line of FILE\n"
@@ -222,10 +223,12 @@ int Dial(const std::string& entry, const std::string& user, const std::string& p
         out << event.text << std::endl;
         return kExitDone;
       case DialEventKind::Disconnected:
+        // Only a hang-up from elsewhere (line hangup) ends a dial this way: asked for, so
+        // no error, and the line is gone already.
+        out << event.text << std::endl;
+        return kExitLineNotUp;
       case DialEventKind::Error:
-        err << (event.kind == DialEventKind::Error ? ErrorLine(event.error, entry)
-                                                   : ErrorLine(ras::ERROR_PORT_DISCONNECTED))
-            << "\n";
+        err << ErrorLine(event.error, entry) << "\n";
         // A failed dial still holds the line; this process is the one to free it.
         agent::HangUpConnection(handle);
         return kExitFailed;

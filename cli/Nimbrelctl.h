@@ -1,5 +1,6 @@
 // nimbrelctl's commands. Exit statuses: 0 done, 1 failed (the reason on the error
-// stream), 2 the command line was wrong (usage on the error stream).
+// stream), 2 the command line was wrong (usage on the error stream), 3 the line is not
+// up, which is no error (status, or a dial hung up from elsewhere).
 #pragma once
 
 #include <ostream>
@@ -11,6 +12,7 @@ namespace cli {
 inline constexpr int kExitDone = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
+inline constexpr int kExitLineNotUp = 3;
 
 // args without the program name.
 int RunNimbrelctl(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

@@ -20,9 +20,6 @@ class TCustomNotify;
 
 namespace cli {
 
-// The exit status when a copy answered and the line is not up.
-inline constexpr int kExitLineNotUp = 3;
-
 // 0 when the line is up, kExitLineNotUp otherwise.
 int LineStatusExit(const ipc::TLineReport& report);
 

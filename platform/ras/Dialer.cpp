@@ -149,6 +149,11 @@ struct DialJob : DialControl {
     const DialResult result = order.driver->Dial(request, *this);
     if (cancelled) {
       ForgetHalfMadeLine();
+      // Hung up by another process while dialing: the dialing program would otherwise
+      // wait for an end that never comes. A hang-up asked for is no error; one asked for
+      // here has been answered already (and a stopped dial notifies nobody).
+      if (!hangingUpHere)
+        Notify(RASCS_Disconnected, ERROR_SUCCESS);
       return;
     }
     if (result.error != ERROR_SUCCESS) {

@@ -182,6 +182,21 @@ TEST_F(DialTest, ALineHungUpByAnotherProcessIsReportedAsADropAndAnOwnHangUpIsNot
   EXPECT_TRUE(NotifierLog::Instance().Events().empty());
 }
 
+TEST_F(DialTest, ADialHungUpByAnotherProcessEndsInADisconnectThatIsNoError) {
+  WritePhoneBook(Entry("Office", "DelayConnectDevice=60000\n"));
+  const HRASCONN handle = Dial("Office");
+  const auto dialing = [](const NotifierEvent& e) { return e.state == RASCS_ConnectDevice; };
+  const auto before = NotifierLog::Instance().WaitFor(dialing);
+  ASSERT_TRUE(std::any_of(before.begin(), before.end(), dialing));
+  HangUpAsAnotherProcess(handle);
+  // Without the news the dialing program would wait for the rest of the minute.
+  const auto after =
+      NotifierLog::Instance().WaitFor([](auto& e) { return e.state == RASCS_Disconnected; });
+  EXPECT_EQ(after.back().state, RASCS_Disconnected);
+  EXPECT_EQ(after.back().error, 0u);
+  EXPECT_TRUE(Connections().empty());
+}
+
 struct RefusalCase {
   std::string phoneBook;
   std::string entry;

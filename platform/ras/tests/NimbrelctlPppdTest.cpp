@@ -232,6 +232,10 @@ TEST_F(NimbrelctlPppdTest, HangupDuringADialEndsPppdAndChatWithNoError) {
   Nimbrelctl hangup(Line({"hangup", "Home"}));
   EXPECT_EQ(hangup.Finish(), 0) << hangup.err;
   EXPECT_EQ(hangup.err, "");
+  // The dial ends too, at once and as asked: the line is not up, and that is no error.
+  EXPECT_EQ(dial.Finish(), 3) << dial.err;
+  EXPECT_EQ(dial.err, "");
+  EXPECT_TRUE(dial.out.ends_with("Disconnected\n")) << dial.out;
   EXPECT_TRUE(WaitUntilGone());
   Nimbrelctl list(Line({"list"}));
   EXPECT_EQ(list.Finish(), 0);
