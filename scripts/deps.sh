@@ -9,12 +9,13 @@ set -euo pipefail
 # modem, pppd to check the command line); python3 runs the tests' stand-in for pppd.
 # libsystemd-dev: sd-bus, through which the NetworkManager line driver talks D-Bus.
 # dbus-daemon, python3-dbusmock: the private system bus and the mock NetworkManager the
-# driver's tests run against (they skip without them).
+# driver's tests run against (they skip without them). network-manager: the real one, which
+# a root test runs in a network namespace of its own.
 # locales: the locale sources the tests make German, French, Chinese and Latin-1 locales
 # from with localedef (format settings from the locale; names that ignore it).
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           zlib1g-dev qt6-base-dev libssl-dev libmuparser-dev systemd ppp python3 locales
-          libsystemd-dev dbus-daemon python3-dbusmock "$@")
+          libsystemd-dev dbus-daemon python3-dbusmock network-manager "$@")
 
 missing=()
 for p in "${packages[@]}"; do
