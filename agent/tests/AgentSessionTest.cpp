@@ -636,6 +636,23 @@ TEST_F(SessionTest, AFailedDialLeavesNoSessionFile) {
   EXPECT_FALSE(std::filesystem::exists(Folder("SERVER") / "session.ini"));
 }
 
+TEST_F(SessionTest, ADialHungUpOutsideEndsOnEveryCopyWithoutAnErrorOrASession) {
+  WritePhoneBook(Entry("Office", "DelayConnectDevice=60000\n"));
+  StartServerAndClient();
+  Session("PC1").RequestConnect();
+  ASSERT_TRUE(WaitUntil([&] { return !Packets(NM_STATUS).empty(); }));
+  // nimbrelctl line hangup while the server dials: no copy may wait out the minute.
+  HangUpAsAnotherProcess(Session("SERVER").Connection());
+  ASSERT_TRUE(WaitUntil([&] { return !Packets(NM_DISCONNECTED).empty(); }));
+  Settle();
+  for (const char* name : {"SERVER", "PC1"}) {
+    EXPECT_TRUE(Shows(name, "Off")) << name;
+    EXPECT_EQ(View(name).Error, "") << name;
+  }
+  EXPECT_EQ(Session("SERVER").Connection(), 0u);
+  EXPECT_FALSE(std::filesystem::exists(Folder("SERVER") / "session.ini"));
+}
+
 TEST_F(SessionTest, ALineDialedOutsideIsTakenUpUnderTheServersName) {
   const platform::ras::RASDIALPARAMSA params = BuildDialParams("Office", "", "");
   platform::ras::HRASCONN outside = 0;
