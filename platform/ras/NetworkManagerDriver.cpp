@@ -93,7 +93,7 @@ std::string OneLine(const std::string& text) {
   return line;
 }
 
-Problem FromCallError(const sdbus::Error& error, int result, const std::string& doing) {
+Problem FromCallError(const SdBusError& error, int result, const std::string& doing) {
   if (error.Is(SD_BUS_ERROR_SERVICE_UNKNOWN) || error.Is(SD_BUS_ERROR_NAME_HAS_NO_OWNER))
     return {ERROR_DEVICETYPE_DOES_NOT_EXIST,
             std::string("NetworkManager is not running: ") + kInstallHint};
@@ -111,10 +111,10 @@ Problem FromCallError(const sdbus::Error& error, int result, const std::string& 
 }
 
 // The system bus, or a problem naming what is missing.
-sdbus::Bus OpenSystemBus(Problem& problem) {
+SdBus OpenSystemBus(Problem& problem) {
   sd_bus* raw = nullptr;
   const int result = sd_bus_open_system(&raw);
-  sdbus::Bus bus(raw);
+  SdBus bus(raw);
   if (result < 0) {
     problem = {ERROR_DEVICETYPE_DOES_NOT_EXIST,
                std::string("no D-Bus system bus to reach NetworkManager through (") +
@@ -150,18 +150,18 @@ std::vector<std::string> ReadPaths(sd_bus_message* message, std::size_t most) {
 std::vector<std::string> ReadPathsProperty(sd_bus* bus, const std::string& path,
                                            const char* interface, const char* name,
                                            std::size_t most) {
-  sdbus::Error error;
+  SdBusError error;
   sd_bus_message* raw = nullptr;
   if (sd_bus_get_property(bus, kService, path.c_str(), interface, name, error.get(), &raw, "ao") <
       0)
     return {};
-  const sdbus::Message reply(raw);
+  const SdBusMessage reply(raw);
   return ReadPaths(reply.get(), most);
 }
 
 std::optional<std::uint32_t> ReadStateProperty(sd_bus* bus, const std::string& path,
                                                const char* interface) {
-  sdbus::Error error;
+  SdBusError error;
   std::uint32_t state = 0;
   if (sd_bus_get_property_trivial(bus, kService, path.c_str(), interface, "State", error.get(), 'u',
                                   &state) < 0) {
@@ -172,12 +172,12 @@ std::optional<std::uint32_t> ReadStateProperty(sd_bus* bus, const std::string& p
 
 std::string ReadStringProperty(sd_bus* bus, const std::string& path, const char* interface,
                                const char* name) {
-  sdbus::Error error;
+  SdBusError error;
   char* raw = nullptr;
   if (sd_bus_get_property_string(bus, kService, path.c_str(), interface, name, error.get(), &raw) <
       0)
     return {};
-  const sdbus::Text text(raw);
+  const SdBusText text(raw);
   std::string kept;
   KeepText(text.get(), kept);
   return kept;
@@ -230,7 +230,7 @@ void ReadIdentity(sd_bus_message* m, Profile& profile) {
 // The profile whose id or uuid is name. NetworkManager's ids are compared exactly, as
 // nmcli does; a uuid wins over another profile's id.
 std::optional<Profile> FindProfile(sd_bus* bus, const std::string& name, Problem& problem) {
-  sdbus::Error error;
+  SdBusError error;
   sd_bus_message* raw = nullptr;
   int result = sd_bus_call_method(bus, kService, kSettingsPath, kSettingsInterface,
                                   "ListConnections", error.get(), &raw, "");
@@ -238,16 +238,16 @@ std::optional<Profile> FindProfile(sd_bus* bus, const std::string& name, Problem
     problem = FromCallError(error, result, "list its profiles");
     return std::nullopt;
   }
-  const sdbus::Message listing(raw);
+  const SdBusMessage listing(raw);
   std::optional<Profile> byId;
   for (const std::string& path : ReadPaths(listing.get(), kMostProfiles)) {
-    sdbus::Error settingsError;
+    SdBusError settingsError;
     sd_bus_message* settingsRaw = nullptr;
     if (sd_bus_call_method(bus, kService, path.c_str(), kProfileInterface, "GetSettings",
                            settingsError.get(), &settingsRaw, "") < 0) {
       continue;  // one the user may not read, or removed meanwhile
     }
-    const sdbus::Message settings(settingsRaw);
+    const SdBusMessage settings(settingsRaw);
     Profile profile{path, "", ""};
     ReadIdentity(settings.get(), profile);
     if (profile.uuid.empty())
@@ -278,7 +278,7 @@ std::string FindActive(sd_bus* bus, const std::string& uuid, std::uint32_t wante
 }
 
 void Deactivate(sd_bus* bus, const std::string& activePath) {
-  sdbus::Error error;
+  SdBusError error;
   sd_bus_call_method(bus, kService, kManagerPath, kManagerInterface, "DeactivateConnection",
                      error.get(), nullptr, "o", activePath.c_str());
 }
@@ -355,14 +355,14 @@ class ActivationWatch {
   bool signalled() const { return signalled_; }
   void ClearSignalled() { signalled_ = false; }
 
-  bool Activated() const { return !gone_ && activeState_ == nm::kActiveActivated; }
+  bool Activated() const { return !gone_ && activeState_ == kNmActiveActivated; }
 
   // Whether the activation is over without the link: the device failed, the active
   // connection deactivated or vanished.
-  bool Ended() const { return gone_ || activeState_ == nm::kActiveDeactivated || deviceFailed_; }
+  bool Ended() const { return gone_ || activeState_ == kNmActiveDeactivated || deviceFailed_; }
 
   RASCONNSTATE Stage() const {
-    if (activeState_ == nm::kActiveActivated)
+    if (activeState_ == kNmActiveActivated)
       return RASCS_Authenticated;
     return deviceState_ ? StageOfDeviceState(*deviceState_) : RASCS_OpenPort;
   }
@@ -401,13 +401,12 @@ class ActivationWatch {
 
   void TakeDeviceEvent(const DeviceEvent& event) {
     signalled_ = true;
-    if (event.state == nm::kDeviceFailed)
+    if (event.state == kNmDeviceFailed)
       deviceFailed_ = true;
     // A reason given on the way down (failed, deactivating, disconnected) is why.
-    if (event.reason > 1 &&
-        (event.state > nm::kDeviceActivated || event.state < nm::kDevicePrepare))
+    if (event.reason > 1 && (event.state > kNmDeviceActivated || event.state < kNmDevicePrepare))
       deviceReason_ = event.reason;
-    if (event.state <= nm::kDeviceActivated && event.state >= nm::kDevicePrepare)
+    if (event.state <= kNmDeviceActivated && event.state >= kNmDevicePrepare)
       deviceState_ = std::max(deviceState_.value_or(0), event.state);
   }
 
@@ -449,11 +448,11 @@ class ActivationWatch {
   }
 
   sd_bus* bus_ = nullptr;
-  sdbus::Slot activeSlot_, deviceSlot_, managerSlot_;
+  SdBusSlot activeSlot_, deviceSlot_, managerSlot_;
   std::string activePath_;
   std::vector<std::string> devices_;
   std::vector<DeviceEvent> queuedDevices_;
-  std::uint32_t activeState_ = nm::kActiveActivating;
+  std::uint32_t activeState_ = kNmActiveActivating;
   std::uint32_t activeReason_ = 0;
   std::optional<std::uint32_t> deviceState_;
   std::uint32_t deviceReason_ = 0;
@@ -577,7 +576,7 @@ DialResult NetworkManagerDriver::Dial(const DialRequest& request, DialControl& c
     return {};
 
   Problem problem;
-  const sdbus::Bus bus = OpenSystemBus(problem);
+  const SdBus bus = OpenSystemBus(problem);
   if (!bus)
     return Fail(entry, problem.error, problem.text);
   const std::optional<Profile> profile = FindProfile(bus.get(), settings.connection, problem);
@@ -586,7 +585,7 @@ DialResult NetworkManagerDriver::Dial(const DialRequest& request, DialControl& c
 
   // Up already (nmcli, the desktop, autoconnect): activating it again would take it down
   // and up, so the dial takes it as it stands.
-  if (const std::string active = FindActive(bus.get(), profile->uuid, nm::kActiveActivated);
+  if (const std::string active = FindActive(bus.get(), profile->uuid, kNmActiveActivated);
       !active.empty()) {
     if (!walk.UpTo(RASCS_Authenticated))
       return {};
@@ -597,12 +596,12 @@ DialResult NetworkManagerDriver::Dial(const DialRequest& request, DialControl& c
   if (!watch.Subscribe(bus.get()))
     return Fail(entry, kErrorFromDevice,
                 "cannot follow NetworkManager's signals on the system bus");
-  sdbus::Error error;
+  SdBusError error;
   sd_bus_message* raw = nullptr;
   const int result =
       sd_bus_call_method(bus.get(), kService, kManagerPath, kManagerInterface, "ActivateConnection",
                          error.get(), &raw, "ooo", profile->path.c_str(), "/", "/");
-  const sdbus::Message reply(raw);
+  const SdBusMessage reply(raw);
   const char* activeText = nullptr;
   std::string activePath;
   if (result < 0) {
@@ -658,7 +657,7 @@ bool NetworkManagerDriver::WaitWhileUp(const std::string& link, DialControl& con
   if (!NetworkManagerLink::FromText(link, parsed))
     return true;
   Problem problem;
-  const sdbus::Bus bus = OpenSystemBus(problem);
+  const SdBus bus = OpenSystemBus(problem);
   if (!bus)
     return true;
   ActivationWatch watch;
@@ -686,7 +685,7 @@ bool NetworkManagerDriver::IsUp(const std::string& link) const {
   if (!NetworkManagerLink::FromText(link, parsed))
     return false;
   Problem problem;
-  const sdbus::Bus bus = OpenSystemBus(problem);
+  const SdBus bus = OpenSystemBus(problem);
   if (!bus)
     return false;
   // NetworkManager numbers active connections afresh when it restarts: the path alone
@@ -695,7 +694,7 @@ bool NetworkManagerDriver::IsUp(const std::string& link) const {
     return false;
   const auto state = ReadStateProperty(bus.get(), parsed.activePath, kActiveInterface);
   // Deactivating still counts: a hang-up keeps the line until it is down.
-  return state == nm::kActiveActivated || state == nm::kActiveDeactivating;
+  return state == kNmActiveActivated || state == kNmActiveDeactivating;
 }
 
 bool NetworkManagerDriver::HangUp(const std::string& link) {
@@ -703,7 +702,7 @@ bool NetworkManagerDriver::HangUp(const std::string& link) {
   if (!NetworkManagerLink::FromText(link, parsed) || !IsUp(link))
     return true;
   Problem problem;
-  const sdbus::Bus bus = OpenSystemBus(problem);
+  const SdBus bus = OpenSystemBus(problem);
   if (!bus)
     return true;
   ActivationWatch watch;
@@ -726,13 +725,13 @@ std::string NetworkManagerDriver::FindLinkMadeElsewhere(const PhoneBookEntry& en
   if (!Settings::Parse(entry, settings, invalid))
     return {};
   Problem problem;
-  const sdbus::Bus bus = OpenSystemBus(problem);
+  const SdBus bus = OpenSystemBus(problem);
   if (!bus)
     return {};
   const std::optional<Profile> profile = FindProfile(bus.get(), settings.connection, problem);
   if (!profile)
     return {};
-  const std::string active = FindActive(bus.get(), profile->uuid, nm::kActiveActivated);
+  const std::string active = FindActive(bus.get(), profile->uuid, kNmActiveActivated);
   return active.empty() ? std::string() : NetworkManagerLink{active, profile->uuid}.ToText();
 }
 

@@ -98,13 +98,13 @@ ReasonMeaning ActiveReasonMeaning(std::uint32_t reason) {
 }
 
 RASCONNSTATE StageOfDeviceState(std::uint32_t state) {
-  if (state > nm::kDeviceActivated || state < nm::kDevicePrepare)
+  if (state > kNmDeviceActivated || state < kNmDevicePrepare)
     return RASCS_OpenPort;
-  if (state >= nm::kDeviceIpConfig)
+  if (state >= kNmDeviceIpConfig)
     return RASCS_Authenticated;
-  if (state >= nm::kDeviceNeedAuth)
+  if (state >= kNmDeviceNeedAuth)
     return RASCS_Authenticate;
-  if (state >= nm::kDeviceConfig)
+  if (state >= kNmDeviceConfig)
     return RASCS_AllDevicesConnected;
   return RASCS_ConnectDevice;
 }

@@ -12,20 +12,18 @@
 namespace platform::ras {
 
 // NMDeviceState and NMActiveConnectionState values the driver acts on.
-namespace nm {
-inline constexpr std::uint32_t kDevicePrepare = 40;
-inline constexpr std::uint32_t kDeviceConfig = 50;
-inline constexpr std::uint32_t kDeviceNeedAuth = 60;
-inline constexpr std::uint32_t kDeviceIpConfig = 70;
-inline constexpr std::uint32_t kDeviceActivated = 100;
-inline constexpr std::uint32_t kDeviceDeactivating = 110;
-inline constexpr std::uint32_t kDeviceFailed = 120;
+inline constexpr std::uint32_t kNmDevicePrepare = 40;
+inline constexpr std::uint32_t kNmDeviceConfig = 50;
+inline constexpr std::uint32_t kNmDeviceNeedAuth = 60;
+inline constexpr std::uint32_t kNmDeviceIpConfig = 70;
+inline constexpr std::uint32_t kNmDeviceActivated = 100;
+inline constexpr std::uint32_t kNmDeviceDeactivating = 110;
+inline constexpr std::uint32_t kNmDeviceFailed = 120;
 
-inline constexpr std::uint32_t kActiveActivating = 1;
-inline constexpr std::uint32_t kActiveActivated = 2;
-inline constexpr std::uint32_t kActiveDeactivating = 3;
-inline constexpr std::uint32_t kActiveDeactivated = 4;
-}  // namespace nm
+inline constexpr std::uint32_t kNmActiveActivating = 1;
+inline constexpr std::uint32_t kNmActiveActivated = 2;
+inline constexpr std::uint32_t kNmActiveDeactivating = 3;
+inline constexpr std::uint32_t kNmActiveDeactivated = 4;
 
 struct ReasonMeaning {
   DWORD error = 0;

@@ -9,33 +9,33 @@
 #include <memory>
 #include <string>
 
-namespace platform::ras::sdbus {
+namespace platform::ras {
 
-struct BusClose {
+struct SdBusClose {
   void operator()(sd_bus* bus) const { sd_bus_flush_close_unref(bus); }
 };
-struct MessageUnref {
+struct SdBusMessageUnref {
   void operator()(sd_bus_message* message) const { sd_bus_message_unref(message); }
 };
-struct SlotUnref {
+struct SdBusSlotUnref {
   void operator()(sd_bus_slot* slot) const { sd_bus_slot_unref(slot); }
 };
-struct FreeText {
+struct SdBusFreeText {
   void operator()(char* text) const { std::free(text); }
 };
 
-using Bus = std::unique_ptr<sd_bus, BusClose>;
-using Message = std::unique_ptr<sd_bus_message, MessageUnref>;
-using Slot = std::unique_ptr<sd_bus_slot, SlotUnref>;
-using Text = std::unique_ptr<char, FreeText>;
+using SdBus = std::unique_ptr<sd_bus, SdBusClose>;
+using SdBusMessage = std::unique_ptr<sd_bus_message, SdBusMessageUnref>;
+using SdBusSlot = std::unique_ptr<sd_bus_slot, SdBusSlotUnref>;
+using SdBusText = std::unique_ptr<char, SdBusFreeText>;
 
 // A D-Bus error reply, freed with its holder.
-class Error {
+class SdBusError {
  public:
-  Error() = default;
-  ~Error() { sd_bus_error_free(&error_); }
-  Error(const Error&) = delete;
-  Error& operator=(const Error&) = delete;
+  SdBusError() = default;
+  ~SdBusError() { sd_bus_error_free(&error_); }
+  SdBusError(const SdBusError&) = delete;
+  SdBusError& operator=(const SdBusError&) = delete;
 
   sd_bus_error* get() { return &error_; }
   bool Is(const char* name) const { return sd_bus_error_has_name(&error_, name); }
@@ -46,4 +46,4 @@ class Error {
   sd_bus_error error_ = SD_BUS_ERROR_NULL;
 };
 
-}  // namespace platform::ras::sdbus
+}  // namespace platform::ras

@@ -118,7 +118,7 @@ class NetworkManagerMock {
     bus_ = Connect();
     WaitUntil(
         [&] {
-          sdbus::Error error;
+          SdBusError error;
           return sd_bus_call_method(bus_.get(), kNmService, kNmPath, "org.freedesktop.DBus.Peer",
                                     "Ping", error.get(), nullptr, "") >= 0;
         },
@@ -168,7 +168,7 @@ class NetworkManagerMock {
   }
 
   std::vector<std::string> ActiveConnections() {
-    sdbus::Error error;
+    SdBusError error;
     sd_bus_message* raw = nullptr;
     std::vector<std::string> paths;
     if (sd_bus_get_property(bus_.get(), kNmService, kNmPath, kNmInterface, "ActiveConnections",
@@ -176,7 +176,7 @@ class NetworkManagerMock {
       ADD_FAILURE() << error.Text();
       return paths;
     }
-    const sdbus::Message reply(raw);
+    const SdBusMessage reply(raw);
     sd_bus_message_enter_container(reply.get(), 'a', "o");
     const char* path = nullptr;
     while (sd_bus_message_read_basic(reply.get(), 'o', &path) > 0)
@@ -202,11 +202,11 @@ class NetworkManagerMock {
   }
 
  private:
-  static sdbus::Bus Connect() {
+  static SdBus Connect() {
     sd_bus* raw = nullptr;
     if (sd_bus_open_system(&raw) < 0)
       return nullptr;
-    sdbus::Bus bus(raw);
+    SdBus bus(raw);
     return bus;
   }
 
@@ -221,18 +221,18 @@ class NetworkManagerMock {
   }
 
   template <typename... Args>
-  sdbus::Message Call(const char* path, const char* interface, const char* member,
-                      const char* types, Args... args) {
-    sdbus::Error error;
+  SdBusMessage Call(const char* path, const char* interface, const char* member, const char* types,
+                    Args... args) {
+    SdBusError error;
     sd_bus_message* raw = nullptr;
     if (sd_bus_call_method(bus_.get(), kNmService, path, interface, member, error.get(), &raw,
                            types, args...) < 0) {
       ADD_FAILURE() << member << ": " << error.Text();
     }
-    return sdbus::Message(raw);
+    return SdBusMessage(raw);
   }
 
-  static std::string ReadPath(const sdbus::Message& reply, const char* type = "o") {
+  static std::string ReadPath(const SdBusMessage& reply, const char* type = "o") {
     const char* path = nullptr;
     if (!reply || sd_bus_message_read(reply.get(), type, &path) < 0)
       return "";
@@ -241,7 +241,7 @@ class NetworkManagerMock {
 
   Child daemon_;
   Child mock_;
-  sdbus::Bus bus_;
+  SdBus bus_;
 };
 
 }  // namespace platform::ras::testing
