@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -60,12 +61,16 @@ struct LineMadeElsewhere {
 };
 
 // Asks each entry's driver for such a line, outside the table's lock: a driver may need
-// a moment to answer. A phone book that cannot be read has none.
+// a moment to answer. A phone book that cannot be read has none, and listing the
+// connections never creates the default one.
 std::vector<LineMadeElsewhere> FindLinesMadeElsewhere() {
   std::vector<LineMadeElsewhere> found;
   PhoneBook book;
-  if (LoadPhoneBook(nullptr, book) != ERROR_SUCCESS)
+  std::error_code error;
+  if (!std::filesystem::exists(PhoneBookPath(), error) ||
+      LoadPhoneBook(nullptr, book) != ERROR_SUCCESS) {
     return found;
+  }
   for (const PhoneBookEntry& entry : book.entries) {
     const auto driver = DriverForEntry(entry);
     if (!driver)
