@@ -17,6 +17,7 @@
 #include "platform/ras/RasErrors.h"
 #include "platform/ras/tests/HayesModem.h"
 #include "platform/ras/tests/RasTestSupport.h"
+#include "platform/tests/TestNames.h"
 
 extern char** environ;
 
@@ -66,6 +67,7 @@ struct ChatCase {
   RASCONNSTATE reached;
   // 0: chat succeeds.
   DWORD error;
+  friend void PrintTo(const ChatCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ChatWithModemTest : public ::testing::TestWithParam<ChatCase> {
@@ -119,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ChatCase{"NeverAnswersTheDial", "555-0106", false, RASCS_ConnectDevice, 678},
                       ChatCase{"Voice", "555-0107", false, RASCS_ConnectDevice, 677},
                       ChatCase{"DeadModem", "555-0101", true, RASCS_PortOpened, 651}),
-    [](const auto& info) { return std::string(info.param.name); });
+    platform::testing::CaseName());
 
 }  // namespace
 }  // namespace platform::ras

@@ -8,6 +8,7 @@
 #include "platform/ras/Dialer.h"
 #include "platform/ras/SimulatedModem.h"
 #include "platform/ras/tests/RasTestSupport.h"
+#include "platform/tests/TestNames.h"
 
 namespace platform::ras {
 namespace {
@@ -367,7 +368,7 @@ INSTANTIATE_TEST_SUITE_P(
         RaisingCase{"NotifierMidDial", {RASCS_PortOpened}, RASCS_PortOpened, false},
         RaisingCase{"NotifierOnConnected", {RASCS_Connected}, RASCS_Connected, true},
         RaisingCase{"Driver", {RASCS_Disconnected, true}, RASCS_OpenPort, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    platform::testing::CaseName());
 
 TEST_F(DialTest, ADialOnTheCallingThreadWhoseDriverRaisesReturnsUnknownError) {
   RaisingLine::Instance().Arm({RASCS_Disconnected, true});

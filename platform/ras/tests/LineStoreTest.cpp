@@ -12,6 +12,7 @@
 
 #include "platform/ras/LineStore.h"
 #include "platform/ras/tests/RasTestSupport.h"
+#include "platform/tests/TestNames.h"
 
 namespace platform::ras {
 namespace {
@@ -167,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       return true;
                                     },
                                     "is no folder"}),
-    [](const auto& info) { return info.param.name; });
+    platform::testing::CaseName());
 
 TEST_F(TakenRuntimeFolderTest, WhenEveryCandidateIsTakenTheLinesAreRefusedWithTheReason) {
   for (const std::string suffix : {"", "-1", "-2", "-3", "-4", "-5", "-6", "-7", "-8", "-9"}) {

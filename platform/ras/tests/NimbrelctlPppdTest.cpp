@@ -18,6 +18,7 @@
 
 #include "platform/ras/tests/HayesModem.h"
 #include "platform/ras/tests/RasTestSupport.h"
+#include "platform/tests/TestNames.h"
 
 extern char** environ;
 
@@ -183,6 +184,7 @@ struct CtlFailure {
   std::string line;
   std::string failure = "";  // STANDIN_PPPD_FAIL
   std::string extra = "";    // keys of the entry that override the others
+  friend void PrintTo(const CtlFailure& c, std::ostream* os) { *os << c.name; }
 };
 
 class NimbrelctlPppdFailureTest : public NimbrelctlPppdTest,
@@ -222,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
         CtlFailure{"PppdMissing", "555-0101", "",
                    "error 609: /nonexistent/pppd is not installed: install the package ppp", "",
                    "Pppd=/nonexistent/pppd\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    platform::testing::CaseName());
 
 TEST_F(NimbrelctlPppdTest, HangupDuringADialEndsPppdAndChatWithNoError) {
   WriteEntry("555-0106", "DialTimeout=60\n");

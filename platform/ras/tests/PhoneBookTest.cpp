@@ -11,6 +11,7 @@
 #include "platform/ras/LineDriver.h"
 #include "platform/ras/PhoneBookFile.h"
 #include "platform/ras/tests/RasTestSupport.h"
+#include "platform/tests/TestNames.h"
 
 namespace platform::ras {
 namespace {
@@ -101,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
                             text += "Key" + std::to_string(i) + "=" + std::to_string(i) + "\n";
                           return text + "KEY3=again\nkey39=again\n[T]\nkey3=t\nKey3=u\n[s]\nx=1\n";
                         }()}),
-    [](const auto& info) { return std::string(info.param.name); });
+    platform::testing::CaseName());
 
 // A phone book of many entries, each with a few keys and one key twice.
 std::string ManyEntries(int count) {
@@ -177,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OddLinesCase{"KeyBeforeAnySection", "x=1\n[A]\n", 1, 1, 1},
                       OddLinesCase{"UnclosedSection", "[A]\n[B\nx=1\n", 1, 2, 1},
                       OddLinesCase{"CrLfLines", "[A]\r\nx=1\r\nbroken\r\n", 1, 3, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    platform::testing::CaseName());
 
 TEST_F(LineFixture, ADamagedPhoneBookIsReportedOnceNamingTheFileAndLine) {
   WritePhoneBook(Entry("Office") + "garbage line\n");

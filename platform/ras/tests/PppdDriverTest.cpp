@@ -18,6 +18,7 @@
 #include "platform/ras/PppdDriver.h"
 #include "platform/ras/tests/HayesModem.h"
 #include "platform/ras/tests/RasTestSupport.h"
+#include "platform/tests/TestNames.h"
 
 extern char** environ;
 
@@ -135,6 +136,7 @@ struct PppdFailure {
   std::string extra;    // more keys of the entry
   RASCONNSTATE state;
   DWORD error;
+  friend void PrintTo(const PppdFailure& c, std::ostream* os) { *os << c.name; }
 };
 
 class PppdDialFailureTest : public PppdDriverTest,
@@ -171,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
         PppdFailure{"BadOption", "555-0101", "", "Options=frobnicate\n", RASCS_OpenPort, 625},
         PppdFailure{"PppdMissing", "555-0101", "", "Pppd=/nonexistent/pppd\n", RASCS_OpenPort,
                     609}),
-    [](const auto& info) { return std::string(info.param.name); });
+    platform::testing::CaseName());
 
 TEST_F(PppdDriverTest, AMissingDeviceFailsAtOnce) {
   WritePhoneBook(

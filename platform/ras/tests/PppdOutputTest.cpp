@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/ras/RasErrors.h"
+#include "platform/tests/TestNames.h"
 
 namespace platform::ras {
 namespace {
@@ -59,6 +60,7 @@ struct FailureCase {
   std::vector<std::string> lines;
   int exitStatus;
   DWORD error;
+  friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class PppdFailureTest : public ::testing::TestWithParam<FailureCase> {};
@@ -144,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
                     5},
         FailureCase{"StoppedByOthers", AfterLcp({"Terminating on signal 15"}), 5, 631},
         FailureCase{"Killed", AfterLcp({}), pppd_exit::kKilled, 635}),
-    [](const auto& info) { return std::string(info.param.name); });
+    platform::testing::CaseName());
 
 TEST(PppdProgressTest, NamesWhatTheMachineLacksAndNothingForALineFailure) {
   PppdProgress noKernel;
