@@ -8,6 +8,7 @@
 #include <string>
 
 #include "exp/tests/EngineFixture.h"
+#include "platform/tests/TestNames.h"
 
 namespace expr::testing {
 namespace {
@@ -71,6 +72,13 @@ struct TypedCase {
   TExpDataType type;
   long double real;    // for the numeric types
   const char* string;  // for the text types
+  // The assignments and the expression, as one text.
+  std::string Describe() const {
+    return *setup == '\0' ? std::string(text) : std::string(setup) + ", " + text;
+  }
+  friend void PrintTo(const TypedCase& c, std::ostream* os) {
+    *os << platform::testing::QuotedText(c.Describe());
+  }
 };
 
 class ArithmeticTypesTest : public ArithmeticTreeTest,
@@ -111,7 +119,8 @@ INSTANTIATE_TEST_SUITE_P(
         TypedCase{"", "a^-2", edtReal, 1 / (1.5L * 1.5L), ""},
         TypedCase{"", "b^0.5", edtReal, 1.5L, ""}, TypedCase{"z := 0", "a/z+1", edtReal, 1, ""},
         // Texts join.
-        TypedCase{"s := 'pq'", "s+'r'+s", edtString, 0, "pqrpq"}));
+        TypedCase{"s := 'pq'", "s+'r'+s", edtString, 0, "pqrpq"}),
+    platform::testing::NameBy([](const TypedCase& c) { return c.Describe(); }));
 
 TEST_F(ArithmeticTreeTest, ReadsEveryVariableAfreshHoweverItChanged) {
   TExpressionPtr tree = Compile("a*b+c");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "exp/tests/EngineFixture.h"
+#include "platform/tests/TestNames.h"
 
 namespace expr::testing {
 namespace {
@@ -17,6 +18,7 @@ struct EvalCommandCase {
   int exitCode;
   std::string out;
   std::string err;
+  friend void PrintTo(const EvalCommandCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class EvalCommandTest : public EngineTest, public ::testing::WithParamInterface<EvalCommandCase> {};
@@ -42,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
         EvalCommandCase{"TranslationError", {"1+(2"}, 2, "", "error\t4\t括号不匹配 (1+[错](2)\n"},
         EvalCommandCase{
             "Exception", {"99999999999"}, 1, "", "'99999999999' is not a valid integer value\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    platform::testing::CaseName());
 
 }  // namespace
 }  // namespace expr::testing

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "exp/tests/EngineFixture.h"
+#include "platform/tests/TestNames.h"
 
 namespace expr::testing {
 namespace {
@@ -11,6 +12,9 @@ struct OperatorCase {
   std::string text;
   TExpDataType type;
   std::string value;
+  friend void PrintTo(const OperatorCase& c, std::ostream* os) {
+    *os << platform::testing::QuotedText(c.text);
+  }
 };
 
 class OperatorTest : public EngineTest, public ::testing::WithParamInterface<OperatorCase> {};
@@ -32,7 +36,8 @@ INSTANTIATE_TEST_SUITE_P(Add, OperatorTest,
                                            OperatorCase{"2.5 + 1", edtReal, "3.5"},
                                            OperatorCase{"Yes + No", edtBoolean, "Yes"},
                                            OperatorCase{"2147483647 + 1", edtInteger,
-                                                        "-2147483648"}));
+                                                        "-2147483648"}),
+                         platform::testing::NameBy([](const OperatorCase& c) { return c.text; }));
 
 INSTANTIATE_TEST_SUITE_P(
     Arithmetic, OperatorTest,
@@ -50,7 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
         OperatorCase{"0 ^ 0", edtInteger, "1"}, OperatorCase{"0.0 ^ -1", edtReal, "1.1E4932"},
         OperatorCase{"10.0 ^ 5000", edtReal, "1.1E4932"},
         // A very negative product of exponent and logarithm underflows towards 0.
-        OperatorCase{"0.001 ^ 5000", edtReal, "0"}));
+        OperatorCase{"0.001 ^ 5000", edtReal, "0"}),
+    platform::testing::NameBy([](const OperatorCase& c) { return c.text; }));
 
 INSTANTIATE_TEST_SUITE_P(
     Comparisons, OperatorTest,
@@ -65,13 +71,15 @@ INSTANTIATE_TEST_SUITE_P(
         OperatorCase{"'x' < 'xa'", edtBoolean, "No"},  // a char compares by code,
         OperatorCase{"'bc' $ 'abcd'", edtBoolean, "Yes"},
         OperatorCase{"'' $ 'abc'", edtBoolean, "No"},
-        OperatorCase{"#200 > 'a'", edtBoolean, "Yes"}));
+        OperatorCase{"#200 > 'a'", edtBoolean, "Yes"}),
+    platform::testing::NameBy([](const OperatorCase& c) { return c.text; }));
 
 INSTANTIATE_TEST_SUITE_P(Logic, OperatorTest,
                          ::testing::Values(OperatorCase{"3 & 5", edtInteger, "1"},
                                            OperatorCase{"3 | 4", edtInteger, "7"},
                                            OperatorCase{"Yes and No", edtBoolean, "No"},
-                                           OperatorCase{"No or Yes", edtBoolean, "Yes"}));
+                                           OperatorCase{"No or Yes", edtBoolean, "Yes"}),
+                         platform::testing::NameBy([](const OperatorCase& c) { return c.text; }));
 
 TEST(OperatorNodeTest, DateTimeMovesByDays) {
   auto add = std::make_unique<TExp_Add>();

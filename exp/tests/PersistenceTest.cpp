@@ -7,6 +7,7 @@
 #include "base/objects/Stream.h"
 #include "base/objects/tests/PersistenceTestSupport.h"
 #include "exp/tests/EngineFixture.h"
+#include "platform/tests/TestNames.h"
 
 namespace expr::testing {
 namespace {
@@ -60,12 +61,14 @@ INSTANTIATE_TEST_SUITE_P(Texts, TreeRoundTrip,
                                            "#65#66", "''", "s + '!'", "a > b", "1/3.0", "Yes",
                                            "undefined", "b : '[%5d]'", "a : '%.3f' + 1",
                                            "Zero(1, a, b, 4)", "c := b * 2",
-                                           "VarExist(a) and a > 1"));
+                                           "VarExist(a) and a > 1"),
+                         platform::testing::TextName());
 
 struct ValueCase {
   const char* name;
   TExpDataType type;
   void (*set)(TExpression&);
+  friend void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ValueRoundTrip : public EngineTest, public ::testing::WithParamInterface<ValueCase> {};
@@ -97,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"DateTime", edtDateTime,
                   [](TExpression& n) { n.SetAsDateTime(37319.212581018518); }},
         ValueCase{"Undetermined", edtUndetermined, [](TExpression&) {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    platform::testing::CaseName());
 
 TEST_F(EngineTest, BothClonesCopyATree) {
   TExpressionPtr tree = CompileExp("a : '<%s>' + 'x'");
@@ -157,6 +160,7 @@ TEST_F(EngineTest, StreamedTypeOutsideTheTypesIsRefused) {
 struct ListlessCase {
   const char* name;
   void (*container)(base::testing::StreamBytes&);
+  friend void PrintTo(const ListlessCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ListlessVariableList : public EngineTest, public ::testing::WithParamInterface<ListlessCase> {
@@ -207,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
                        s.Record("TExpression", "Object_0").Integer("DataType", 0);
                        s.EndFields().EndRecord().EndRecord();
                      }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    platform::testing::CaseName());
 
 }  // namespace
 }  // namespace expr::testing

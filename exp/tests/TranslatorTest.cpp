@@ -6,6 +6,7 @@
 #include "exp/StringTable.h"
 #include "exp/tests/EngineFixture.h"
 #include "platform/CodePage.h"
+#include "platform/tests/TestNames.h"
 #include "platform/user32/StringTable.h"
 
 namespace expr::testing {
@@ -19,6 +20,9 @@ struct FoldCase {
   std::string text;
   TExpDataType type;
   std::string value;
+  friend void PrintTo(const FoldCase& c, std::ostream* os) {
+    *os << platform::testing::QuotedText(c.text);
+  }
 };
 
 class FoldTest : public EngineTest, public ::testing::WithParamInterface<FoldCase> {};
@@ -35,29 +39,28 @@ TEST_P(FoldTest, FoldsToConstant) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FoldTest,
-    ::testing::Values(FoldCase{"1+2*3", edtInteger, "7"}, FoldCase{"(1+2)*3", edtInteger, "9"},
-                      FoldCase{"2^3^2", edtInteger, "64"},  // left-associative: (2^3)^2
-                      FoldCase{"1 and 2", edtInteger, "0"}, FoldCase{"1 AnD 3", edtInteger, "1"},
-                      FoldCase{"1 or 2", edtInteger, "3"}, FoldCase{"6 & 3 | 8", edtInteger, "10"},
-                      FoldCase{"'It''s'", edtString, "It's"}, FoldCase{"#65#66", edtString, "AB"},
-                      FoldCase{"#$41#0x42", edtString, "AB"}, FoldCase{"'A'", edtChar, "A"},
-                      FoldCase{"''", edtString, ""}, FoldCase{"\"a\"\"b\"", edtString, "a\"b"},
-                      FoldCase{"'a'^M^j'b'", edtString, "a\r\nb"}, FoldCase{"^_", edtChar, "\x1f"},
-                      FoldCase{"'abc", edtString, "abc"},  // an unclosed quote runs to the end
-                      FoldCase{"{$I 1+2}0", edtInteger, "30"},
-                      FoldCase{"{$i 2*3}", edtInteger, "6"},
-                      FoldCase{"'{$I 1+2}'", edtString, "{$I 1+2}"},
-                      FoldCase{"{$R+} 5", edtInteger, "5"},  // other directives stay as comments
-                      FoldCase{"1 // note\n + 2", edtInteger, "3"},
-                      FoldCase{"{ a {nested} '}' } 4", edtInteger, "4"},
-                      FoldCase{"1/2", edtInteger, "0"}, FoldCase{"1.5", edtReal, "1.5"},
-                      FoldCase{"1E+5", edtReal, "100000"}, FoldCase{"2e3", edtReal, "2000"},
-                      FoldCase{"1.", edtReal, "1"}, FoldCase{"$FF", edtInteger, "255"},
-                      FoldCase{"0x1f", edtInteger, "31"}, FoldCase{"-5 - -3", edtInteger, "-2"},
-                      FoldCase{"+7", edtInteger, "7"},
-                      FoldCase{"1+2:'%3d'", edtInteger, "  3"},  // the format survives folding
-                      FoldCase{"'b' $ 'abc'", edtBoolean, "Yes"},
-                      FoldCase{"3 > 2 = (1 < 2)", edtBoolean, "Yes"}));
+    ::testing::Values(
+        FoldCase{"1+2*3", edtInteger, "7"}, FoldCase{"(1+2)*3", edtInteger, "9"},
+        FoldCase{"2^3^2", edtInteger, "64"},  // left-associative: (2^3)^2
+        FoldCase{"1 and 2", edtInteger, "0"}, FoldCase{"1 AnD 3", edtInteger, "1"},
+        FoldCase{"1 or 2", edtInteger, "3"}, FoldCase{"6 & 3 | 8", edtInteger, "10"},
+        FoldCase{"'It''s'", edtString, "It's"}, FoldCase{"#65#66", edtString, "AB"},
+        FoldCase{"#$41#0x42", edtString, "AB"}, FoldCase{"'A'", edtChar, "A"},
+        FoldCase{"''", edtString, ""}, FoldCase{"\"a\"\"b\"", edtString, "a\"b"},
+        FoldCase{"'a'^M^j'b'", edtString, "a\r\nb"}, FoldCase{"^_", edtChar, "\x1f"},
+        FoldCase{"'abc", edtString, "abc"},  // an unclosed quote runs to the end
+        FoldCase{"{$I 1+2}0", edtInteger, "30"}, FoldCase{"{$i 2*3}", edtInteger, "6"},
+        FoldCase{"'{$I 1+2}'", edtString, "{$I 1+2}"},
+        FoldCase{"{$R+} 5", edtInteger, "5"},  // other directives stay as comments
+        FoldCase{"1 // note\n + 2", edtInteger, "3"},
+        FoldCase{"{ a {nested} '}' } 4", edtInteger, "4"}, FoldCase{"1/2", edtInteger, "0"},
+        FoldCase{"1.5", edtReal, "1.5"}, FoldCase{"1E+5", edtReal, "100000"},
+        FoldCase{"2e3", edtReal, "2000"}, FoldCase{"1.", edtReal, "1"},
+        FoldCase{"$FF", edtInteger, "255"}, FoldCase{"0x1f", edtInteger, "31"},
+        FoldCase{"-5 - -3", edtInteger, "-2"}, FoldCase{"+7", edtInteger, "7"},
+        FoldCase{"1+2:'%3d'", edtInteger, "  3"},  // the format survives folding
+        FoldCase{"'b' $ 'abc'", edtBoolean, "Yes"}, FoldCase{"3 > 2 = (1 < 2)", edtBoolean, "Yes"}),
+    platform::testing::NameBy([](const FoldCase& c) { return c.text; }));
 
 TEST_F(EngineTest, AssignmentTargetIsCharConstantOfTheName) {
   TExpressionPtr node = CompileExp("a := 5");
@@ -81,6 +84,9 @@ TEST_F(EngineTest, UndefinedNameIsVariableReadingItsName) {
 struct SpellingCase {
   std::string text;
   std::string nodeClass;
+  friend void PrintTo(const SpellingCase& c, std::ostream* os) {
+    *os << platform::testing::QuotedText(c.text);
+  }
 };
 
 class OperatorSpellingTest : public EngineTest,
@@ -105,7 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SpellingCase{"a<=b", "TExp_LorE"}, SpellingCase{"a$b", "TExp_In"},
                       SpellingCase{"a&b", "TExp_And"}, SpellingCase{"a aNd b", "TExp_And"},
                       SpellingCase{"a|b", "TExp_Or"}, SpellingCase{"a Or b", "TExp_Or"},
-                      SpellingCase{"a:=b", "TExp_VarAssign"}));
+                      SpellingCase{"a:=b", "TExp_VarAssign"}),
+    platform::testing::NameBy([](const SpellingCase& c) { return c.text; }));
 
 TEST_F(EngineTest, ColonAloneGivesTheLeftOperandItsFormat) {
   TExpressionPtr node = CompileExp("a:'%5s'");
@@ -119,6 +126,9 @@ struct ErrorCase {
   std::string text;
   int code;
   int position;  // 0: not checked
+  friend void PrintTo(const ErrorCase& c, std::ostream* os) {
+    *os << platform::testing::QuotedText(c.text);
+  }
 };
 
 class TranslateErrorTest : public EngineTest, public ::testing::WithParamInterface<ErrorCase> {
@@ -155,7 +165,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Parts of literals and bytes that cannot begin anything.
         ErrorCase{"#", 5, 1}, ErrorCase{"^", 5, 1}, ErrorCase{"^1", 5, 1}, ErrorCase{"1 #", 6, 3},
         ErrorCase{"'a'^", 9, 0}, ErrorCase{"\x81", 6, 1}, ErrorCase{"\x80", 5, 1},
-        ErrorCase{"{ unclosed", 9, 0}, ErrorCase{"// only a comment", 9, 0}));
+        ErrorCase{"{ unclosed", 9, 0}, ErrorCase{"// only a comment", 9, 0}),
+    platform::testing::NameBy([](const ErrorCase& c) { return c.text; }));
 
 TEST_F(EngineTest, ErrorTextMarksTheFault) {
   EXPECT_FALSE(CompileExp("1+(2"));

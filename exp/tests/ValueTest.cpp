@@ -4,6 +4,7 @@
 
 #include "base/Exceptions.h"
 #include "exp/tests/EngineFixture.h"
+#include "platform/tests/TestNames.h"
 
 namespace expr::testing {
 namespace {
@@ -25,6 +26,7 @@ struct GetterCase {
   long double asReal;
   bool asBoolean;
   char asChar;
+  friend void PrintTo(const GetterCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class GetterTest : public ::testing::TestWithParam<GetterCase> {};
@@ -56,11 +58,14 @@ INSTANTIATE_TEST_SUITE_P(
                       GetterCase{"StringTrueWord", edtString, "yes", 0, 0, true, 'y'},
                       GetterCase{"EmptyStringHasNulChar", edtString, "", 0, 0, false, '\0'},
                       GetterCase{"Undetermined", edtUndetermined, "", 0, 0, false, '\0'}),
-    [](const auto& info) { return std::string(info.param.name); });
+    platform::testing::CaseName());
 
 struct BooleanTextCase {
   std::string text;
   bool value;
+  friend void PrintTo(const BooleanTextCase& c, std::ostream* os) {
+    *os << platform::testing::QuotedText(c.text);
+  }
 };
 
 class BooleanFromTextTest : public ::testing::TestWithParam<BooleanTextCase> {};
@@ -71,18 +76,20 @@ TEST_P(BooleanFromTextTest, ReadsTrueCharOrWord) {
   EXPECT_EQ(node->AsBoolean(), GetParam().value) << GetParam().text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BooleanFromTextTest,
-                         ::testing::Values(BooleanTextCase{"Yes", true}, BooleanTextCase{"y", true},
-                                           BooleanTextCase{"Y", true}, BooleanTextCase{"YES", true},
-                                           BooleanTextCase{"No", false}, BooleanTextCase{"", false},
-                                           BooleanTextCase{"n", false},
-                                           BooleanTextCase{"Yess", false}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BooleanFromTextTest,
+    ::testing::Values(BooleanTextCase{"Yes", true}, BooleanTextCase{"y", true},
+                      BooleanTextCase{"Y", true}, BooleanTextCase{"YES", true},
+                      BooleanTextCase{"No", false}, BooleanTextCase{"", false},
+                      BooleanTextCase{"n", false}, BooleanTextCase{"Yess", false}),
+    platform::testing::NameBy([](const BooleanTextCase& c) { return c.text; }));
 
 struct SetterCase {
   const char* name;
   TExpDataType type;
   void (*set)(TExpression&);
   std::string text;
+  friend void PrintTo(const SetterCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class SetterTest : public ::testing::TestWithParam<SetterCase> {};
@@ -127,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
                      n.SetAsString("x");
                    },
                    ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    platform::testing::CaseName());
 
 TEST(ValueTest, StringOnIntegerThatDoesNotConvertRaises) {
   TExpressionPtr node = Constant(edtInteger);
@@ -138,6 +145,9 @@ TEST(ValueTest, StringOnIntegerThatDoesNotConvertRaises) {
 struct DateTextCase {
   const char* text;
   double value;  // < -1e9: the conversion error
+  friend void PrintTo(const DateTextCase& c, std::ostream* os) {
+    *os << platform::testing::QuotedText(c.text);
+  }
 };
 
 class DateTextTest : public EngineTest, public ::testing::WithParamInterface<DateTextCase> {};
@@ -165,7 +175,8 @@ INSTANTIATE_TEST_SUITE_P(Texts, DateTextTest,
                                            DateTextCase{"12:00", 0.5},
                                            DateTextCase{"2002.3.4 x", -2e9},
                                            DateTextCase{"12", -2e9},
-                                           DateTextCase{"2002/3/4", -2e9}));
+                                           DateTextCase{"2002/3/4", -2e9}),
+                         platform::testing::NameBy([](const DateTextCase& c) { return c.text; }));
 
 TEST(ValueTest, DefaultFormats) {
   TExpressionPtr real = Constant(edtReal);
