@@ -8,6 +8,7 @@
 
 #include "ipc/tests/BusTestSupport.h"
 #include "platform/SystemIdentity.h"
+#include "platform/tests/TestNames.h"
 
 namespace ipc {
 namespace {
@@ -16,6 +17,7 @@ struct UsageCase {
   const char* name;
   bool listen;
   std::vector<std::string> args;
+  friend void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class BusCommandUsage : public ::testing::TestWithParam<UsageCase> {};
@@ -42,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"ListenTimeoutNotANumber", true, {"--timeout", "soon"}},
                       UsageCase{"ListenStrayArgument", true, {"4132"}},
                       UsageCase{"ListenEmptyMailBox", true, {"--mailbox", ""}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    platform::testing::CaseName());
 
 TEST(BusCommands, ListenPrintsWhatSendSendsOneCleanLineEach) {
   const std::string mailbox = testing::FreeMailBox("C");

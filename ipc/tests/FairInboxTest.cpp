@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/tests/TestNames.h"
+
 namespace ipc {
 namespace {
 
@@ -30,6 +32,7 @@ TEST(FairInbox, SendersTakeTurnsAndEachKeepsItsOrder) {
 struct BoundCase {
   const char* name;
   TFairInbox::Limits limits;
+  friend void PrintTo(const BoundCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class FairInboxBound : public ::testing::TestWithParam<BoundCase> {};
@@ -55,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(Limits, FairInboxBound,
                          ::testing::Values(BoundCase{"PerSender", {10, 1 << 20, 8, 1 << 20}},
                                            BoundCase{"SenderBytes", {1000, 1000, 8, 1 << 20}},
                                            BoundCase{"AllBytes", {1000, 1 << 20, 8, 1000}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         platform::testing::CaseName());
 
 TEST(FairInbox, InventedSendersStopAtTheirBound) {
   TFairInbox inbox({10, 1 << 20, 4, 1 << 20});

@@ -7,6 +7,7 @@
 
 #include "base/Exceptions.h"
 #include "ipc/LineBase64.h"
+#include "platform/tests/TestNames.h"
 
 namespace ipc {
 namespace {
@@ -19,6 +20,7 @@ struct EncodeCase {
   std::string name;
   std::string bytes;
   std::string text;
+  friend void PrintTo(const EncodeCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class EncodeBase64LinesTest : public ::testing::TestWithParam<EncodeCase> {};
@@ -52,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
                    kFullLine.substr(0, 72) + "YQ==\r\n"},
         EncodeCase{"FullLineEndingInOnePad", Repeat('a', 56), kFullLine.substr(0, 72) + "YWE=\r\n"},
         EncodeCase{"TwoFullLines", Repeat('a', 114), kFullLine + "\r\n" + kFullLine + "\r\n"}),
-    [](const auto& info) { return info.param.name; });
+    platform::testing::CaseName());
 
 // Written from the rule, group by group: four characters per three bytes, and CR LF
 // whenever the characters on the line reach 76, whether or not the group was padded.
@@ -138,6 +140,7 @@ struct DecodeCase {
   std::string name;
   std::string text;
   std::string bytes;
+  friend void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class DecodeBase64LinesTest : public ::testing::TestWithParam<DecodeCase> {};
@@ -153,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DecodeCase{"SpacesTabsAndPunctuation", " Y W\tJ-j.!*", "abc"},
                       DecodeCase{"BytesAboveAscii", "Y\xc3\xa4WJj\x80", "abc"},
                       DecodeCase{"PaddedGroupsOneAfterAnother", "YQ==YWI=YWJj", "aababc"}),
-    [](const auto& info) { return info.param.name; });
+    platform::testing::CaseName());
 
 class DecodeBase64LinesErrorTest : public ::testing::TestWithParam<std::string> {};
 
@@ -163,7 +166,8 @@ TEST_P(DecodeBase64LinesErrorTest, RaisesAReadError) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, DecodeBase64LinesErrorTest,
                          ::testing::Values("Y", "YW", "YWJ", "YWJjY\r\n", "=AAA", "A=AA",
-                                           "YQ==\r\nY"));
+                                           "YQ==\r\nY"),
+                         platform::testing::TextName());
 
 }  // namespace
 }  // namespace ipc

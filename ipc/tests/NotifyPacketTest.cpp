@@ -13,6 +13,7 @@
 #include "ipc/OrvCompressor.h"
 #include "ipc/Units.h"
 #include "platform/CodePage.h"
+#include "platform/tests/TestNames.h"
 
 namespace ipc {
 namespace {
@@ -72,6 +73,7 @@ struct ValueCase {
   std::string name;
   std::function<void(TNotifyPacket&)> fill;
   std::string payload;  // hex of the whole payload
+  friend void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class NotifyPacketValueTest : public ::testing::TestWithParam<ValueCase> {};
@@ -120,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "06 01 44 06 01 55 06 01 50 02 00 06 01 52 02 00 06 01 4D 06 01 4F"},
         ValueCase{"Utf8TextAsTag14", [](TNotifyPacket& p) { p.MSG = "\xC3\xA4"; },
                   "06 00 06 00 06 00 02 00 06 00 02 00 14 02 00 00 00 C3 A4 06 00"}),
-    [](const auto& info) { return info.param.name; });
+    platform::testing::CaseName());
 
 TEST(NotifyPacketWireTest, StringsSwitchToTheFourByteLengthAbove255Bytes) {
   for (std::size_t length : {255u, 256u}) {
@@ -287,6 +289,7 @@ TEST(NotifyPacketWireTest, EveryShortenedPayloadIsAReadError) {
 struct BadBodyCase {
   std::string name;
   std::string wire;
+  friend void PrintTo(const BadBodyCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class NotifyPacketBadBodyTest : public ::testing::TestWithParam<BadBodyCase> {};
@@ -318,7 +321,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadBodyCase{"CompressedBodyNotZlib", "P" + EncodeBase64Lines(Hex("06 00 06 00"))},
         BadBodyCase{"CompressedBodyCutShort", "P" + std::string("eJxjYw5wNmRjTspPYmNOLChgvsTC")},
         BadBodyCase{"CompressedEmptyPayload", "P" + CompressText("")}),
-    [](const auto& info) { return info.param.name; });
+    platform::testing::CaseName());
 
 TEST(NotifyPacketWireTest, FieldsReadBeforeAnErrorKeepTheirValues) {
   TNotifyPacket packet;

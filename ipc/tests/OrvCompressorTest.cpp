@@ -13,6 +13,7 @@
 #include "ipc/OrvCompressor.h"
 #include "ipc/Units.h"
 #include "ipc/ZlibStreams.h"
+#include "platform/tests/TestNames.h"
 
 namespace ipc {
 namespace {
@@ -44,16 +45,27 @@ TEST(CompressTextTest, BreaksLongStreamsIntoLines) {
             std::string::npos);
 }
 
-class CompressRoundTripTest : public ::testing::TestWithParam<std::string> {};
+struct RoundTripCase {
+  std::string name;
+  std::string bytes;
+  friend void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class CompressRoundTripTest : public ::testing::TestWithParam<RoundTripCase> {};
 
 TEST_P(CompressRoundTripTest, DecompressGivesTheBytesBack) {
-  EXPECT_EQ(DecompressText(CompressText(GetParam())), GetParam());
+  EXPECT_EQ(DecompressText(CompressText(GetParam().bytes)), GetParam().bytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CompressRoundTripTest,
-                         ::testing::Values(std::string(), std::string("a"), std::string(16384, 'x'),
-                                           std::string(16385, 'x'), std::string(60000, '\0'),
-                                           RandomBytes(40000, 2), RandomBytes(16384 * 3 + 1, 3)));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CompressRoundTripTest,
+    ::testing::Values(RoundTripCase{"Empty", std::string()}, RoundTripCase{"OneByte", "a"},
+                      RoundTripCase{"Xs16384", std::string(16384, 'x')},
+                      RoundTripCase{"Xs16385", std::string(16385, 'x')},
+                      RoundTripCase{"Zeros60000", std::string(60000, '\0')},
+                      RoundTripCase{"Random40000", RandomBytes(40000, 2)},
+                      RoundTripCase{"Random49153", RandomBytes(16384 * 3 + 1, 3)}),
+    platform::testing::CaseName());
 
 TEST(DecompressTextTest, AcceptsUpToWhatOneDatagramCarriesAndRefusesMore) {
   // The bound is of the order of the largest plain datagram, not of megabytes.
@@ -86,6 +98,7 @@ TEST(DecompressTextTest, IgnoresBytesAfterTheStreamEnd) {
 struct DamagedCase {
   std::string name;
   std::string text;
+  friend void PrintTo(const DamagedCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class DecompressDamagedTest : public ::testing::TestWithParam<DamagedCase> {};
@@ -102,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DamagedCase{"EndsEarly", EncodeBase64Lines(Hex("78 9C 4B 4C 4A 06 00"))},
                       DamagedCase{"HeaderOnly", EncodeBase64Lines(Hex("78 9C"))},
                       DamagedCase{"IncompleteBase64Group", "eJwDAAAAAAE"}),
-    [](const auto& info) { return info.param.name; });
+    platform::testing::CaseName());
 
 // The packet asks only whether the text would be shorter; the answer must be the one
 // the whole text gives.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/CodePage.h"
+#include "platform/tests/TestNames.h"
 
 namespace ipc {
 namespace {
@@ -13,6 +14,7 @@ struct ShownCase {
   std::string text;
   std::size_t maxBytes;
   std::string shown;
+  friend void PrintTo(const ShownCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ShownTextTest : public ::testing::TestWithParam<ShownCase> {
@@ -41,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
         ShownCase{"NoHalfGbk", "GBK", "a\xD6\xD0\xCE\xC4", 4, "a\xD6\xD0"},
         // A GBK trail byte may look like ASCII but is never a control character.
         ShownCase{"GbkTrailKept", "GBK", "\x81\x40", 63, "\x81\x40"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    platform::testing::CaseName());
 
 }  // namespace
 }  // namespace ipc
