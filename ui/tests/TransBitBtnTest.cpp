@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QTest>
 
+#include "platform/tests/TestNames.h"
 #include "ui/ActnList.h"
 #include "ui/ButtonPainting.h"
 #include "ui/Forms.h"
@@ -41,6 +42,11 @@ QImage Strip(int cellSize, const std::vector<TColor>& cells) {
 
 struct GlyphCountCase {
   int width, height, before, after;
+  std::string Describe() const {
+    return std::to_string(width) + "x" + std::to_string(height) + " strip after " +
+           std::to_string(before) + " glyphs";
+  }
+  friend void PrintTo(const GlyphCountCase& c, std::ostream* os) { *os << c.Describe(); }
 };
 
 class GlyphCountTest : public ::testing::TestWithParam<GlyphCountCase> {};
@@ -55,12 +61,13 @@ TEST_P(GlyphCountTest, StripWidthSetsNumGlyphs) {
   EXPECT_EQ(button.NumGlyphs(), c.after);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, GlyphCountTest,
-                         ::testing::Values(GlyphCountCase{64, 16, 1, 4},  // four cells
-                                           GlyphCountCase{80, 16, 2, 1},  // five is too many
-                                           GlyphCountCase{20, 16, 2, 2},  // not whole cells
-                                           GlyphCountCase{16, 16, 3, 1},
-                                           GlyphCountCase{48, 16, 1, 3}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GlyphCountTest,
+    ::testing::Values(GlyphCountCase{64, 16, 1, 4},  // four cells
+                      GlyphCountCase{80, 16, 2, 1},  // five is too many
+                      GlyphCountCase{20, 16, 2, 2},  // not whole cells
+                      GlyphCountCase{16, 16, 3, 1}, GlyphCountCase{48, 16, 1, 3}),
+    platform::testing::NameBy([](const GlyphCountCase& c) { return c.Describe(); }));
 
 TEST(CalcButtonLayoutTest, GlyphTopWithoutCaptionCentresWithCentredMargin) {
   const QRect client(0, 0, 23, 20);
@@ -75,6 +82,16 @@ struct LayoutCase {
   int margin, spacing;
   QPoint glyph;
   QRect text;
+  std::string Describe() const {
+    static constexpr const char* kLayouts[] = {"GlyphLeft", "GlyphRight", "GlyphTop",
+                                               "GlyphBottom"};
+    const auto spaceOrAuto = [](int pixels) {
+      return pixels < 0 ? std::string("auto") : std::to_string(pixels);
+    };
+    return std::string(kLayouts[layout]) + " margin " + spaceOrAuto(margin) + " spacing " +
+           spaceOrAuto(spacing);
+  }
+  friend void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.Describe(); }
 };
 
 class CalcButtonLayoutCases : public ::testing::TestWithParam<LayoutCase> {};
@@ -98,7 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{blGlyphLeft, -1, -1, {10, 11}, QRect(30, 12, 20, 6)},
         // spacing automatic: ((30 - 2 - 8) - 6) div 2 = 7
         LayoutCase{blGlyphTop, 2, -1, {25, 2}, QRect(20, 17, 20, 6)},
-        LayoutCase{blGlyphBottom, 3, 1, {25, 19}, QRect(20, 12, 20, 6)}));
+        LayoutCase{blGlyphBottom, 3, 1, {25, 19}, QRect(20, 12, 20, 6)}),
+    platform::testing::NameBy([](const LayoutCase& c) { return c.Describe(); }));
 
 TEST(AdjustLightnessTest, MovesLightnessOnThe240Scale) {
   EXPECT_EQ(AdjustLightness(clGray, clRed, 0, TLightness::Darker), clRed);
@@ -165,6 +183,8 @@ TEST_F(TransBitBtnTest, DownWithoutAGroupStaysUp) {
 struct GroupCase {
   bool allowAllUp;
   bool secondDownAfterSecondClick;
+  std::string Describe() const { return allowAllUp ? "AllUpAllowed" : "OneStaysDown"; }
+  friend void PrintTo(const GroupCase& c, std::ostream* os) { *os << c.Describe(); }
 };
 
 class GroupTest : public TransBitBtnTest, public ::testing::WithParamInterface<GroupCase> {};
@@ -186,7 +206,10 @@ TEST_P(GroupTest, ButtonsOfAGroupExcludeEachOther) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllowAllUp, GroupTest,
-                         ::testing::Values(GroupCase{false, true}, GroupCase{true, false}));
+                         ::testing::Values(GroupCase{false, true}, GroupCase{true, false}),
+                         platform::testing::NameBy([](const GroupCase& c) {
+                           return c.Describe();
+                         }));
 
 TEST_F(TransBitBtnTest, ReleaseClicksOnlyInside) {
   struct Case {
@@ -238,6 +261,11 @@ struct CellCase {
   int numGlyphs;
   TButtonState state;
   TColor shown;
+  std::string Describe() const {
+    static constexpr const char* kStates[] = {"Up", "Disabled", "Down", "Exclusive"};
+    return std::string(kStates[state]) + " of " + std::to_string(numGlyphs) + " glyphs";
+  }
+  friend void PrintTo(const CellCase& c, std::ostream* os) { *os << c.Describe(); }
 };
 
 class GlyphCellTest : public TransBitBtnTest, public ::testing::WithParamInterface<CellCase> {};
@@ -275,7 +303,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CellCase{3, bsDisabled, clLime}, CellCase{3, bsDown, clBlue},
                       CellCase{3, bsExclusive, clBlue}, CellCase{4, bsUp, clRed},
                       CellCase{4, bsDisabled, clLime}, CellCase{4, bsDown, clBlue},
-                      CellCase{4, bsExclusive, clWhite}));
+                      CellCase{4, bsExclusive, clWhite}),
+    platform::testing::NameBy([](const CellCase& c) { return c.Describe(); }));
 
 TEST_F(TransBitBtnTest, AlwaysTransparentNeverPaintsTheFaceButDrawsTheFrame) {
   first->SetTransparentMode(tmAlways);
@@ -406,7 +435,7 @@ INSTANTIATE_TEST_SUITE_P(Buttons, DoubleClickTest,
                          ::testing::Values(DoubleClickCase{"PushButton", 0, false, 0, false},
                                            DoubleClickCase{"GroupedStaysDown", 1, false, 1, true},
                                            DoubleClickCase{"GroupedAllowAllUp", 1, true, 1, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         platform::testing::CaseName());
 
 TEST_F(TransBitBtnTest, ClickGivesTheFormItsModalResult) {
   first->SetModalResult(2);

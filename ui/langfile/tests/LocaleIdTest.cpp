@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "platform/tests/TestNames.h"
 #include "ui/langfile/LocaleId.h"
 
 namespace ui {
@@ -10,6 +11,9 @@ namespace {
 struct LocaleCase {
   const char* locale;
   std::int32_t id;
+  friend void PrintTo(const LocaleCase& c, std::ostream* os) {
+    *os << platform::testing::QuotedText(c.locale);
+  }
 };
 
 class LangIdOfLocaleTest : public ::testing::TestWithParam<LocaleCase> {};
@@ -24,7 +28,8 @@ INSTANTIATE_TEST_SUITE_P(
                       LocaleCase{"en_US.UTF-8", 1033}, LocaleCase{"en_GB", 2057},
                       LocaleCase{"de_DE@euro", 1031}, LocaleCase{"de_LU.UTF-8", 1031},
                       LocaleCase{"C", 1033}, LocaleCase{"POSIX", 1033}, LocaleCase{"C.UTF-8", 1033},
-                      LocaleCase{"", 1033}, LocaleCase{"xx_YY", 1033}));
+                      LocaleCase{"", 1033}, LocaleCase{"xx_YY", 1033}),
+    platform::testing::NameBy([](const LocaleCase& c) { return c.locale; }));
 
 TEST(SystemDefaultLangId, FollowsTheUserInterfaceLocaleUnlessSet) {
   ::setenv("LC_ALL", "", 1);
