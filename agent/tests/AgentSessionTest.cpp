@@ -10,6 +10,8 @@
 
 #include <unistd.h>
 
+#include "platform/tests/TestNames.h"
+
 namespace agent {
 
 // What a failed expectation shows of a packet.
@@ -1062,7 +1064,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    "",
                                    "",
                                    TrayIcon::Off}),
-    [](const auto& info) { return std::string(info.param.name); });
+    platform::testing::CaseName());
 
 TEST(DeafSessionTest, SaysPlainlyThatItCannotHearAndAsksNothing) {
   base::StartUnits();

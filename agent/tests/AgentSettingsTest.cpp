@@ -9,6 +9,7 @@
 #include "base/IniFile.h"
 #include "cipher/PasswordCipher.h"
 #include "platform/ras/tests/RasTestSupport.h"
+#include "platform/tests/TestNames.h"
 
 namespace agent {
 namespace {
@@ -217,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(
                  false},
         ModeCase{"AClientsPasswordIsNotReadSoNotTouched",
                  "[Configuration]\nAsServer=0\nPassword=x\n", 0644, 0644, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    platform::testing::CaseName());
 
 }  // namespace
 }  // namespace agent

@@ -10,6 +10,7 @@
 
 #include "cipher/PasswordCipher.h"
 #include "platform/ras/tests/RasTestSupport.h"
+#include "platform/tests/TestNames.h"
 
 namespace agent {
 namespace {
@@ -97,7 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
                       UnusableCase{"MissingSecretFile", "SecretFile=/nonexistent/secret\n", nullptr,
                                    fs::perms::none, "/nonexistent/secret"},
                       UnusableCase{"BadHost", "AllowedHosts=10.0.0.0/8, server.lan\n", nullptr,
-                                   fs::perms::none, "\"server.lan\""}));
+                                   fs::perms::none, "\"server.lan\""}),
+    platform::testing::CaseName());
 
 TEST_F(BusAccessSettingsTest, ASecretInAFileEveryoneMayReadIsUsedWithAWarning) {
   const std::string settings = Settings("Secret=" + cipher::CipherPassword("lan secret", false));

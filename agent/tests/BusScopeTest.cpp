@@ -9,6 +9,7 @@
 
 #include "agent/NotifierBus.h"
 #include "platform/ras/tests/RasTestSupport.h"
+#include "platform/tests/TestNames.h"
 
 namespace agent {
 namespace {
@@ -61,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
         ScopeCase{"FileSaysNonsense", nullptr, "[Bus]\nScope=everywhere\n", "loopback"},
         ScopeCase{"EnvironmentWinsOverTheFile", "loopback", "[Bus]\nScope=lan\n", "loopback"},
         ScopeCase{"EnvironmentLanWins", "lan", "[Bus]\nScope=loopback\n", "lan"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    platform::testing::CaseName());
 
 }  // namespace
 }  // namespace agent

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "agent/ControlChannel.h"
+#include "platform/tests/TestNames.h"
 
 namespace agent {
 namespace {
@@ -145,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
                        o.Version = true;
                        o.QtArguments = {"-qwindowtitle", "Line", "server"};
                      }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    platform::testing::CaseName());
 
 struct RefusedCase {
   friend void PrintTo(const RefusedCase& c, std::ostream* os) { *os << Join(c.args); }
@@ -193,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"SocketPathTooLong",
                     {"--control-socket", kLongestSocketPath + "x"},
                     "108 bytes long; a socket path holds at most 107"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    platform::testing::CaseName());
 
 // What the usage text lists must be what the parser takes.
 TEST(ProgramUsage, EveryOptionListedIsAccepted) {

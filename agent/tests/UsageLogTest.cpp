@@ -15,6 +15,7 @@
 #include "base/Units.h"
 #include "platform/ras/tests/RasTestSupport.h"
 #include "platform/tests/FileText.h"
+#include "platform/tests/TestNames.h"
 
 namespace agent {
 
@@ -56,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BillingCase{"Day31FebruaryStays", 2004, 2, 29, 31, "M200402.log"},
                       BillingCase{"Day31Reached", 2004, 5, 31, 31, "M200406.log"},
                       BillingCase{"TwoDigitMonth", 2009, 10, 2, 21, "M200910.log"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    platform::testing::CaseName());
 
 TEST(BillingMonth, SessionAcrossTheStartDayIsFiledUnderItsEnd) {
   // The log is named from the moment the session ends.
@@ -389,7 +390,7 @@ INSTANTIATE_TEST_SUITE_P(
         // An open quote runs over the separators to the end of the line.
         ReadCase{"OpenQuoteInCaller", "2003.12.5 10:00:00,\"PC1,1:0:0", false},
         ReadCase{"OpenQuoteInDuration", "2003.12.5 10:00:00,PC1,'1:0:0", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    platform::testing::CaseName());
 
 struct TimeFormatCase {
   const char* name;
@@ -430,7 +431,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ProgramTimeFormatTest,
                                            TimeFormatCase{"ko_KR", "%H시 %M분 %S초"},
                                            TimeFormatCase{"MarkFirst", "%p %I:%M:%S"},
                                            TimeFormatCase{"NoSeconds", "%H.%M"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         platform::testing::CaseName());
 
 struct CallerCase {
   const char* name;
@@ -467,7 +468,7 @@ INSTANTIATE_TEST_SUITE_P(
         CallerCase{"SingleQuote", "O'Brien", "O?Brien"},
         CallerCase{"Nul", std::string("PC\0x", 4), "PC?x"},
         CallerCase{"Escape", "\x1B[2JPC\x7F", "?[2JPC?"}, CallerCase{"Tab", "PC\t1", "PC?1"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    platform::testing::CaseName());
 
 }  // namespace
 }  // namespace agent
