@@ -7,6 +7,7 @@
 
 #include "platform/ras/tests/RasTestSupport.h"
 #include "platform/tests/FileText.h"
+#include "platform/tests/TestNames.h"
 
 namespace cli {
 namespace {
@@ -245,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A file with no line break at all is read no further than the limit.
         PasswordSource{
             "EndlessFile", {"--password-file", "/dev/zero"}, "", "", 1, "longer than 256"}),
-    [](const auto& info) { return info.param.name; });
+    platform::testing::CaseName());
 
 TEST_F(NimbrelctlTest, ThePhoneBookOptionMayComeFirst) {
   const Outcome run = Nimbrelctl({"--phonebook=" + phoneBook_, "line", "dial", "Home"});

@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "cli/Nimbrelctl.h"
+#include "platform/tests/TestNames.h"
 
 namespace cli {
 namespace {
@@ -149,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"listen", "x"},
                   kExitUsage,
                   "nimbrelctl listen: unexpected argument x"}),
-    [](const ::testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.name); });
+    platform::testing::CaseName());
 
 }  // namespace
 }  // namespace cli

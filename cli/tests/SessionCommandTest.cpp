@@ -11,6 +11,7 @@
 #include "ipc/LineReport.h"
 #include "ipc/NotifyCodes.h"
 #include "ipc/Units.h"
+#include "platform/tests/TestNames.h"
 
 namespace cli {
 namespace {
@@ -98,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {{ipc::NM_LINEREPORT, "1;up;75;-;PC1"}, {ipc::NM_ERROR, "still up"}},
                     1,
                     "error\tstill up\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    platform::testing::CaseName());
 
 // The mailbox of this machine is held by the agent: nothing could be heard.
 class THeldNotify : public TScriptedNotify {
@@ -232,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
                     1,
                     "connecting\tPC1\n",
                     "within the timeout"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    platform::testing::CaseName());
 
 TEST(SessionCommandLine, RejectsWrongArguments) {
   for (const std::vector<std::string>& args : {std::vector<std::string>{"connect", "now"},

@@ -16,6 +16,7 @@
 #include "ipc/NotifyCodes.h"
 #include "ipc/Units.h"
 #include "platform/CodePage.h"
+#include "platform/tests/TestNames.h"
 
 namespace cli {
 namespace {
@@ -141,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
                   R"({"state":"down","caller":"PC?","start":null,)"
                   R"("elapsed_seconds":0,"month_total_seconds":null})",
                   0, kExitLineNotUp}),
-    [](const auto& info) { return std::string(info.param.name); });
+    platform::testing::CaseName());
 
 using testing::Answer;
 using testing::TScriptedNotify;
