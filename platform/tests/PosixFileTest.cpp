@@ -22,6 +22,7 @@
 
 #include "platform/Registry.h"
 #include "platform/tests/FileText.h"
+#include "platform/tests/TestNames.h"
 
 namespace platform {
 namespace {
@@ -224,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LockCase{"ReaderWaitsForWriter", LockKind::Exclusive, LockKind::Shared},
                       LockCase{"WriterWaitsForReader", LockKind::Shared, LockKind::Exclusive},
                       LockCase{"WriterWaitsForWriter", LockKind::Exclusive, LockKind::Exclusive}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::CaseName());
 
 TEST_F(PosixFileTest, RegistryChangeWaitsOutSignalsWhileAnotherProcessHoldsTheStore) {
   SetRegistryDirectory(directory_);
@@ -327,7 +328,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, ReplaceFileModeTest,
                                            ModeCase{"OldModeKeptPastTheUmask", 0666, 0600, true,
                                                     0666},
                                            ModeCase{"OldModeReplaced", 0644, 0600, false, 0600}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testing::CaseName());
 
 // Files may grow no larger than a limit while it lives; the signal that the limit sends
 // is ignored, so a write past it fails with EFBIG as on a full disk.
@@ -399,7 +400,7 @@ INSTANTIATE_TEST_SUITE_P(Policies, ReplaceFileFailureTest,
                                            FailureCase{"ReplacingKeepingTheMode", true,
                                                        KeepingMode()},
                                            FailureCase{"CreatingExclusively", false, Exclusive()}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testing::CaseName());
 
 TEST_F(PosixFileTest, ExclusiveCreateWritesOnlyAMissingFile) {
   const fs::path path = directory_ / "rasphone.pbk";
