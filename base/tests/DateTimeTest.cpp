@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "base/Exceptions.h"
+#include "platform/tests/TestNames.h"
 
 namespace base {
 namespace {
@@ -14,6 +15,12 @@ struct CalendarCase {
   int year, month, day;
   double serial;
   int dayOfWeek;
+  // The day as year-month-day, or with another separator.
+  std::string Describe(const char* separator = "-") const {
+    return std::to_string(year) + separator + std::to_string(month) + separator +
+           std::to_string(day);
+  }
+  friend void PrintTo(const CalendarCase& c, std::ostream* os) { *os << c.Describe(); }
 };
 
 class Calendar : public ::testing::TestWithParam<CalendarCase> {};
@@ -36,7 +43,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CalendarCase{2000, 2, 29, 36585, 3}, CalendarCase{2000, 12, 31, 36891, 1},
                       CalendarCase{2003, 12, 5, 37960, 6}, CalendarCase{1, 1, 1, -693593, 2},
                       CalendarCase{9999, 12, 31, 2958465, 6},
-                      CalendarCase{1600, 12, 31, -109206, 1}));
+                      CalendarCase{1600, 12, 31, -109206, 1}),
+    platform::testing::NameBy([](const CalendarCase& c) { return c.Describe(" "); }));
 
 TEST(DateTime, EveryDayOfFourHundredYearsRoundTrips) {
   double serial = EncodeDate(1800, 1, 1);

@@ -4,6 +4,7 @@
 
 #include "base/Exceptions.h"
 #include "base/FormatDateTime.h"
+#include "platform/tests/TestNames.h"
 
 namespace base {
 namespace {
@@ -26,6 +27,9 @@ struct DateCase {
   char separator;
   const char* text;
   int year, month, day;  // year 0: the text is no date
+  friend void PrintTo(const DateCase& c, std::ostream* os) {
+    *os << platform::testing::QuotedText(c.text) << " as " << c.format;
+  }
 };
 
 class StrToDateCases : public ::testing::TestWithParam<DateCase> {};
@@ -59,7 +63,10 @@ INSTANTIATE_TEST_SUITE_P(Orders, StrToDateCases,
                                            DateCase{"YYYY.M.D", '.', "2002.3.", 0, 0, 0},
                                            DateCase{"YYYY.M.D", '.', "2002.3.4x", 0, 0, 0},
                                            DateCase{"YYYY.M.D", '.', "2002/3/4", 0, 0, 0},
-                                           DateCase{"YYYY.M.D", '.', "", 0, 0, 0}));
+                                           DateCase{"YYYY.M.D", '.', "", 0, 0, 0}),
+                         platform::testing::NameBy([](const DateCase& c) {
+                           return std::string(c.text) + " as " + c.format;
+                         }));
 
 TEST(StrToDate, TakesTheCurrentYearWhenTheYearIsMissing) {
   int year = DecodeDate(Now()).Year;
@@ -86,6 +93,9 @@ TEST(StrToDate, PlacesATwoDigitYearByTheCenturyWindow) {
 struct TimeCase {
   const char* text;
   int hour, min, sec, msec;  // hour -1: the text is no time
+  friend void PrintTo(const TimeCase& c, std::ostream* os) {
+    *os << platform::testing::QuotedText(c.text);
+  }
 };
 
 class StrToTimeCases : public ::testing::TestWithParam<TimeCase> {};
@@ -113,7 +123,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TimeCase{"7", -1, 0, 0, 0}, TimeCase{"24:00", -1, 0, 0, 0},
                       TimeCase{"5:60", -1, 0, 0, 0}, TimeCase{"13:00 PM", -1, 0, 0, 0},
                       TimeCase{"5:", -1, 0, 0, 0}, TimeCase{"5:06 x", -1, 0, 0, 0},
-                      TimeCase{"", -1, 0, 0, 0}));
+                      TimeCase{"", -1, 0, 0, 0}),
+    platform::testing::NameBy([](const TimeCase& c) { return c.text; }));
 
 TEST(StrToDateTime, ReadsADateWithAnOptionalTimeOrATimeAlone) {
   TFormatSettings settings = StartupSettings();

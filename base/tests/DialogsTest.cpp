@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <vector>
 
 #include "base/Synchronize.h"
+#include "platform/tests/TestNames.h"
 
 namespace base {
 namespace {
@@ -12,6 +14,13 @@ namespace {
 struct DefaultCase {
   unsigned flags;
   int answer;
+  // The flags in hex, as MB_ constants are written.
+  std::string Describe() const {
+    std::ostringstream text;
+    text << "flags 0x" << std::hex << flags;
+    return text.str();
+  }
+  friend void PrintTo(const DefaultCase& c, std::ostream* os) { *os << c.Describe(); }
 };
 
 class HeadlessMessageBox : public ::testing::TestWithParam<DefaultCase> {};
@@ -29,7 +38,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DefaultCase{MB_YESNOCANCEL | MB_DEFBUTTON3, IDCANCEL},
                       DefaultCase{MB_ABORTRETRYIGNORE | MB_DEFBUTTON2, IDRETRY},
                       DefaultCase{MB_RETRYCANCEL | MB_ICONSTOP, IDRETRY},
-                      DefaultCase{MB_OK | 0x300, IDOK}, DefaultCase{0x9, IDOK}));
+                      DefaultCase{MB_OK | 0x300, IDOK}, DefaultCase{0x9, IDOK}),
+    platform::testing::NameBy([](const DefaultCase& c) { return c.Describe(); }));
 
 TEST(HeadlessDialogs, InputIsCancelled) {
   std::string value = "old";

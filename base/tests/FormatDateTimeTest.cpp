@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/tests/TestNames.h"
+
 namespace base {
 namespace {
 
@@ -24,6 +26,9 @@ TFormatSettings StartupSettings() {
 struct FormatCase {
   std::string format;
   std::string expected;
+  friend void PrintTo(const FormatCase& c, std::ostream* os) {
+    *os << platform::testing::QuotedText(c.format);
+  }
 };
 
 class FormatDateTimeTokens : public ::testing::TestWithParam<FormatCase> {};
@@ -64,7 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"", "12/5/2003 5:06:07 AM|12/5/2003 5:06:07 PM"},
         FormatCase{"YYYY.MM.DD HH:NN:SS", "2003.12.05 05:06:07|2003.12.05 17:06:07"},
         FormatCase{"\"dd\" 'hh' d", "dd hh 5"}, FormatCase{"d 'unclosed", "5 unclosed"},
-        FormatCase{"x-q,", "x-q,"}, FormatCase{"a b", "a b"}, FormatCase{"日d", "日5"}));
+        FormatCase{"x-q,", "x-q,"}, FormatCase{"a b", "a b"}, FormatCase{"日d", "日5"}),
+    platform::testing::NameBy([](const FormatCase& c) { return c.format; }));
 
 TEST(FormatDateTime, CalendarEdgesAndMidnight) {
   TFormatSettings s = ClassLibraryDefaults();
@@ -100,6 +106,11 @@ TEST(StartupDateSettings, DateTimeTextIsTheShortDateAndTheLongTime) {
 
 struct StrftimeCase {
   std::string strftime, ampm, expected;
+  friend void PrintTo(const StrftimeCase& c, std::ostream* os) {
+    *os << platform::testing::QuotedText(c.strftime);
+    if (!c.ampm.empty())
+      *os << " with am/pm " << platform::testing::QuotedText(c.ampm);
+  }
 };
 
 class TimeFormatFromLocale : public ::testing::TestWithParam<StrftimeCase> {};
@@ -119,7 +130,10 @@ INSTANTIATE_TEST_SUITE_P(
                       StrftimeCase{"%H h %M", "", "hh\" h \"nn"},
                       StrftimeCase{"%H'%M\"", "", "hh\"'\"nn'\"'"},
                       StrftimeCase{"%H%%/%M", "", "hh\"%/\"nn"},
-                      StrftimeCase{"%r", "%r", "hh:nn:ss ampm"}, StrftimeCase{"%", "", "%"}));
+                      StrftimeCase{"%r", "%r", "hh:nn:ss ampm"}, StrftimeCase{"%", "", "%"}),
+    platform::testing::NameBy([](const StrftimeCase& c) {
+      return c.ampm.empty() ? c.strftime : c.strftime + " with am/pm " + c.ampm;
+    }));
 
 TEST(TimeFormatFromLocale, QuotedLiteralsFormatAsWritten) {
   TFormatSettings s = ClassLibraryDefaults();

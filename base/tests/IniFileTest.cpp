@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "base/Exceptions.h"
+#include "platform/tests/TestNames.h"
 
 namespace base {
 namespace {
@@ -66,6 +67,9 @@ TEST_F(IniFileTest, WritesReachTheFileAtOnceAndKeepOtherKeys) {
 struct IntegerCase {
   std::string text;
   int expected;
+  friend void PrintTo(const IntegerCase& c, std::ostream* os) {
+    *os << platform::testing::QuotedText(c.text);
+  }
 };
 
 class IniFileInteger : public IniFileTest, public ::testing::WithParamInterface<IntegerCase> {};
@@ -82,7 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
                       IntegerCase{"0xFFFFFFFF", -1}, IntegerCase{"2147483647", 2147483647},
                       IntegerCase{"-2147483648", -2147483647 - 1}, IntegerCase{"2147483648", 77},
                       IntegerCase{"", 77}, IntegerCase{"12a", 77}, IntegerCase{"0x", 77},
-                      IntegerCase{"1.5", 77}, IntegerCase{"-", 77}));
+                      IntegerCase{"1.5", 77}, IntegerCase{"-", 77}),
+    platform::testing::NameBy([](const IntegerCase& c) { return c.text; }));
 
 TEST_F(IniFileTest, BooleansAreAnyIntegerOtherThanZero) {
   Write("[s]\nt=2\nf=0\nbad=yes\n");

@@ -4,8 +4,10 @@
 
 #include <climits>
 #include <cmath>
+#include <sstream>
 
 #include "base/Exceptions.h"
+#include "platform/tests/TestNames.h"
 
 namespace base {
 namespace {
@@ -13,6 +15,9 @@ namespace {
 struct IntCase {
   const char* text;
   int value;
+  friend void PrintTo(const IntCase& c, std::ostream* os) {
+    *os << platform::testing::QuotedText(c.text);
+  }
 };
 
 class StrToIntExTest : public ::testing::TestWithParam<IntCase> {};
@@ -27,7 +32,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, StrToIntExTest,
                                            IntCase{"0X1f", 31}, IntCase{"$FF", 255},
                                            IntCase{"  7", 7}, IntCase{"2147483647", INT_MAX},
                                            IntCase{"-2147483648", INT_MIN},
-                                           IntCase{"0xFFFFFFFF", -1}));
+                                           IntCase{"0xFFFFFFFF", -1}),
+                         platform::testing::NameBy([](const IntCase& c) { return c.text; }));
 
 class StrToIntExRejects : public ::testing::TestWithParam<const char*> {};
 
@@ -42,12 +48,19 @@ TEST_P(StrToIntExRejects, WithConversionError) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, StrToIntExRejects,
                          ::testing::Values("abc", "12x", "-", "0x", "1 ", "1.5", "2147483648",
-                                           "-2147483649", "0x100000000", "--1"));
+                                           "-2147483649", "0x100000000", "--1"),
+                         platform::testing::TextName());
 
 struct RoundCase {
   long double x;
   int digits;
   long double expected;
+  std::string Describe() const {
+    std::ostringstream text;
+    text << x << " to " << digits << " digits";
+    return text.str();
+  }
+  friend void PrintTo(const RoundCase& c, std::ostream* os) { *os << c.Describe(); }
 };
 
 class RoundToDigitsTest : public ::testing::TestWithParam<RoundCase> {};
@@ -57,14 +70,14 @@ TEST_P(RoundToDigitsTest, HalvesGoToEven) {
       << static_cast<double>(GetParam().x) << " to " << GetParam().digits;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RoundToDigitsTest,
-                         ::testing::Values(RoundCase{2.5L, 0, 2}, RoundCase{3.5L, 0, 4},
-                                           RoundCase{-2.5L, 0, -2}, RoundCase{0.125L, 2, 0.12L},
-                                           RoundCase{0.375L, 2, 0.38L},
-                                           RoundCase{1.23456L, 3, 1.235L}, RoundCase{25, -1, 20},
-                                           RoundCase{35, -1, 40}, RoundCase{1234, -2, 1200},
-                                           RoundCase{1250, -2, 1200}, RoundCase{7, 0, 7},
-                                           RoundCase{1e30L, 2, 1e30L}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RoundToDigitsTest,
+    ::testing::Values(RoundCase{2.5L, 0, 2}, RoundCase{3.5L, 0, 4}, RoundCase{-2.5L, 0, -2},
+                      RoundCase{0.125L, 2, 0.12L}, RoundCase{0.375L, 2, 0.38L},
+                      RoundCase{1.23456L, 3, 1.235L}, RoundCase{25, -1, 20}, RoundCase{35, -1, 40},
+                      RoundCase{1234, -2, 1200}, RoundCase{1250, -2, 1200}, RoundCase{7, 0, 7},
+                      RoundCase{1e30L, 2, 1e30L}),
+    platform::testing::NameBy([](const RoundCase& c) { return c.Describe(); }));
 
 TEST(IntDivCheckedTest, DividesTowardZero) {
   EXPECT_EQ(IntDivChecked(7, 2), 3);

@@ -4,6 +4,7 @@
 
 #include "base/Exceptions.h"
 #include "base/Lists.h"
+#include "platform/tests/TestNames.h"
 
 namespace base {
 namespace {
@@ -157,6 +158,9 @@ TEST(StringListTest, TextSplitsAtEveryLineBreakForm) {
 struct DelimitedCase {
   Lines lines;
   std::string text;
+  friend void PrintTo(const DelimitedCase& c, std::ostream* os) {
+    *os << platform::testing::QuotedText(c.text);
+  }
 };
 class CommaTextTest : public ::testing::TestWithParam<DelimitedCase> {};
 
@@ -180,7 +184,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, CommaTextTest,
                                                          "\"x,y\",\"say \"\"hi\"\"\""},
                                            DelimitedCase{{"a", "", "b"}, "a,,b"},
                                            DelimitedCase{{"tab\there"}, "\"tab\there\""},
-                                           DelimitedCase{{"中文", "b"}, "中文,b"}));
+                                           DelimitedCase{{"中文", "b"}, "中文,b"}),
+                         platform::testing::NameBy([](const DelimitedCase& c) { return c.text; }));
 
 TEST(StringListTest, CommaTextReadsTheClassLibraryForms) {
   struct Case {

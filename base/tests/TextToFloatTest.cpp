@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/Exceptions.h"
+#include "platform/tests/TestNames.h"
 
 namespace base {
 namespace {
@@ -11,6 +12,9 @@ struct FloatCase {
   const char* text;
   bool converts;
   long double value;
+  friend void PrintTo(const FloatCase& c, std::ostream* os) {
+    *os << platform::testing::QuotedText(c.text);
+  }
 };
 
 class TextToFloatCases : public ::testing::TestWithParam<FloatCase> {};
@@ -36,7 +40,8 @@ INSTANTIATE_TEST_SUITE_P(Texts, TextToFloatCases,
                                            FloatCase{"1e+", false, 0}, FloatCase{"1 2", false, 0},
                                            FloatCase{"1,5", false, 0}, FloatCase{"0x10", false, 0},
                                            // Beyond the extended range.
-                                           FloatCase{"1e5000", false, 0}));
+                                           FloatCase{"1e5000", false, 0}),
+                         platform::testing::NameBy([](const FloatCase& c) { return c.text; }));
 
 TEST(TextToFloat, FollowsTheDecimalSeparatorOfTheSettings) {
   TFormatSettings comma;

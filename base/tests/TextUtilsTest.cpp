@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include "platform/tests/TestNames.h"
+
 namespace base {
 namespace {
 
@@ -47,6 +49,10 @@ struct WildcardCase {
   const char* text;
   const char* pattern;
   bool matches;
+  friend void PrintTo(const WildcardCase& c, std::ostream* os) {
+    *os << platform::testing::QuotedText(c.text) << " like "
+        << platform::testing::QuotedText(c.pattern);
+  }
 };
 
 class MatchWildcardTest : public ::testing::TestWithParam<WildcardCase> {};
@@ -68,7 +74,10 @@ INSTANTIATE_TEST_SUITE_P(
                       WildcardCase{"a*b", "a\\*b", false},
                       WildcardCase{"mississippi", "m*iss*p?i", true},
                       WildcardCase{"aaaaaaaaaaaaaaaaaaaaaaaab", "*a*a*a*a*a*a*b", true},
-                      WildcardCase{"aaaaaaaaaaaaaaaaaaaaaaaaa", "*a*a*a*a*a*a*b", false}));
+                      WildcardCase{"aaaaaaaaaaaaaaaaaaaaaaaaa", "*a*a*a*a*a*a*b", false}),
+    platform::testing::NameBy([](const WildcardCase& c) {
+      return std::string(c.text) + " like " + c.pattern;
+    }));
 
 TEST(MatchAnyWildcardTest, AnyPatternOrNone) {
   EXPECT_TRUE(MatchAnyWildcard("abc", "x*;a?c", ';'));

@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/tests/TestNames.h"
+
 namespace base {
 namespace {
 
 struct FetchCase {
   std::string text, delim, token, rest;
+  friend void PrintTo(const FetchCase& c, std::ostream* os) {
+    *os << platform::testing::QuotedText(c.text) << " by "
+        << platform::testing::QuotedText(c.delim);
+  }
 };
 
 class FetchTokenTest : public ::testing::TestWithParam<FetchCase> {};
@@ -27,7 +33,10 @@ INSTANTIATE_TEST_SUITE_P(
                       FetchCase{"'a'#44,b", ",", "'a'#44", "b"}, FetchCase{",a", ",", "", "a"},
                       FetchCase{"a,", ",", "a", ""}, FetchCase{"", ",", "", ""},
                       FetchCase{"12:30:05", ":", "12", "30:05"}, FetchCase{"a::b", "::", "a", "b"},
-                      FetchCase{"a,b", "", "a,b", ""}));  // an empty delimiter never matches
+                      FetchCase{"a,b", "", "a,b", ""}),
+    platform::testing::NameBy([](const FetchCase& c) {
+      return c.text + " by " + c.delim;
+    }));  // an empty delimiter never matches
 
 TEST(PosOutsideLiteralsTest, SkipsQuotedDelimitersAndStartsWhereAsked) {
   EXPECT_EQ(PosOutsideLiterals("a,'b,c',d", ",", 1), 2);
@@ -39,6 +48,9 @@ TEST(PosOutsideLiteralsTest, SkipsQuotedDelimitersAndStartsWhereAsked) {
 struct ScanCase {
   std::string text;
   int pos, expected;
+  friend void PrintTo(const ScanCase& c, std::ostream* os) {
+    *os << platform::testing::QuotedText(c.text) << " from " << c.pos;
+  }
 };
 
 class SkipLiteralTest : public ::testing::TestWithParam<ScanCase> {};
@@ -51,7 +63,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, SkipLiteralTest,
                          ::testing::Values(ScanCase{"'ab'+x", 1, 5}, ScanCase{"'ab", 1, 4},
                                            ScanCase{"'a'\"b\"#13#$0A^M^_x", 1, 18},
                                            ScanCase{"#x", 1, 1}, ScanCase{"^1", 1, 1},
-                                           ScanCase{"x'a'", 2, 5}, ScanCase{"abc", 1, 1}));
+                                           ScanCase{"x'a'", 2, 5}, ScanCase{"abc", 1, 1}),
+                         platform::testing::NameBy([](const ScanCase& c) {
+                           return c.text + " from " + std::to_string(c.pos);
+                         }));
 
 class ScanNumberTest : public ::testing::TestWithParam<ScanCase> {};
 
@@ -65,7 +80,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ScanCase{"-x", 1, 1}, ScanCase{"$1Fg", 1, 4}, ScanCase{"0x1f;", 1, 5},
                       ScanCase{"0X", 1, 2},  // too short for a prefix: the 0 alone
                       ScanCase{"0xg", 1, 1}, ScanCase{"$", 1, 1}, ScanCase{"ab12", 3, 5},
-                      ScanCase{"x", 1, 1}));
+                      ScanCase{"x", 1, 1}),
+    platform::testing::NameBy([](const ScanCase& c) {
+      return c.text + " from " + std::to_string(c.pos);
+    }));
 
 class ScanFloatTest : public ::testing::TestWithParam<ScanCase> {};
 
@@ -78,7 +96,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, ScanFloatTest,
                                            ScanCase{".5", 1, 3}, ScanCase{"2e-3*", 1, 5},
                                            ScanCase{"2E+10", 1, 6}, ScanCase{"2ex", 1, 2},
                                            ScanCase{"1.", 1, 3}, ScanCase{".x", 1, 1},
-                                           ScanCase{"x1", 1, 1}));
+                                           ScanCase{"x1", 1, 1}),
+                         platform::testing::NameBy([](const ScanCase& c) {
+                           return c.text + " from " + std::to_string(c.pos);
+                         }));
 
 TEST(ScanCharSetTest, FirstAndFollowingSetsDiffer) {
   const TCharSet first("A-Za-z_");
@@ -93,6 +114,10 @@ TEST(ScanCharSetTest, FirstAndFollowingSetsDiffer) {
 struct FieldCase {
   std::string text, delim;
   int count;
+  friend void PrintTo(const FieldCase& c, std::ostream* os) {
+    *os << platform::testing::QuotedText(c.text) << " by "
+        << platform::testing::QuotedText(c.delim);
+  }
 };
 
 class CountFieldsTest : public ::testing::TestWithParam<FieldCase> {};
@@ -101,12 +126,13 @@ TEST_P(CountFieldsTest, CountsFieldsOutsideLiterals) {
   EXPECT_EQ(CountFields(GetParam().text, GetParam().delim), GetParam().count);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CountFieldsTest,
-                         ::testing::Values(FieldCase{"a,b", ",", 2}, FieldCase{"a,", ",", 1},
-                                           FieldCase{"", ",", 0}, FieldCase{"a,b,c", ",", 3},
-                                           FieldCase{"abc", ",", 1}, FieldCase{",a", ",", 2},
-                                           FieldCase{"a,,", ",", 2}, FieldCase{"a,'b,c',d", ",", 3},
-                                           FieldCase{"a::b::", "::", 2}, FieldCase{"", "::", 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CountFieldsTest,
+    ::testing::Values(FieldCase{"a,b", ",", 2}, FieldCase{"a,", ",", 1}, FieldCase{"", ",", 0},
+                      FieldCase{"a,b,c", ",", 3}, FieldCase{"abc", ",", 1}, FieldCase{",a", ",", 2},
+                      FieldCase{"a,,", ",", 2}, FieldCase{"a,'b,c',d", ",", 3},
+                      FieldCase{"a::b::", "::", 2}, FieldCase{"", "::", 0}),
+    platform::testing::NameBy([](const FieldCase& c) { return c.text + " by " + c.delim; }));
 
 TEST(GetFieldTest, NumbersFieldsFromZero) {
   EXPECT_EQ(GetField("a,'b,c',d", ",", 1), "'b,c'");
@@ -120,6 +146,9 @@ struct ExtractCase {
   std::string text;
   int n;
   std::string field, rest;
+  friend void PrintTo(const ExtractCase& c, std::ostream* os) {
+    *os << platform::testing::QuotedText(c.text) << " field " << c.n;
+  }
 };
 
 class ExtractFieldTest : public ::testing::TestWithParam<ExtractCase> {};
@@ -135,7 +164,10 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ExtractFieldTest,
     ::testing::Values(ExtractCase{"a,b,c", 0, "a", "b,c"}, ExtractCase{"a,b,c", 1, "b", "a,c"},
                       ExtractCase{"a,b,c", 2, "c", "a,b"}, ExtractCase{"a,b,c", 3, "", "a,b,c"},
-                      ExtractCase{"abc", 0, "abc", ""}, ExtractCase{"'x,y',z", 0, "'x,y'", "z"}));
+                      ExtractCase{"abc", 0, "abc", ""}, ExtractCase{"'x,y',z", 0, "'x,y'", "z"}),
+    platform::testing::NameBy([](const ExtractCase& c) {
+      return c.text + " field " + std::to_string(c.n);
+    }));
 
 TEST(MatchParenTest, FindsTheMatchingParenthesisOutsideLiterals) {
   int pos = 2;
@@ -151,6 +183,9 @@ TEST(MatchParenTest, FindsTheMatchingParenthesisOutsideLiterals) {
 
 struct LiteralCase {
   std::string text, value, rest;
+  friend void PrintTo(const LiteralCase& c, std::ostream* os) {
+    *os << platform::testing::QuotedText(c.text);
+  }
 };
 
 class ParseLiteralTest : public ::testing::TestWithParam<LiteralCase> {};
@@ -169,7 +204,8 @@ INSTANTIATE_TEST_SUITE_P(
                       LiteralCase{"'a'#13#$0A'b'", "a\r\nb", ""},
                       LiteralCase{"#0x41^a^_", std::string("A\x01\x1F"), ""},
                       LiteralCase{"'open", "open", ""}, LiteralCase{"''", "", ""},
-                      LiteralCase{"x'a'", "", "x'a'"}, LiteralCase{"#x", "", "#x"}));
+                      LiteralCase{"x'a'", "", "x'a'"}, LiteralCase{"#x", "", "#x"}),
+    platform::testing::NameBy([](const LiteralCase& c) { return c.text; }));
 
 }  // namespace
 }  // namespace base

@@ -3,13 +3,14 @@
 #include <cmath>
 #include <cstring>
 
-#include "base/objects/ListContainer.h"
 #include "base/Lists.h"
-#include "base/objects/OwnedStringList.h"
 #include "base/Scramble.h"
+#include "base/objects/ListContainer.h"
+#include "base/objects/OwnedStringList.h"
 #include "base/objects/StoredStrList.h"
 #include "base/objects/tests/PersistenceTestSupport.h"
 #include "platform/CodePage.h"
+#include "platform/tests/TestNames.h"
 
 namespace base {
 namespace {
@@ -141,6 +142,7 @@ TEST_F(PersistenceTest, ShortNamesSwitchToTheLongFormAt255) {
 struct IntegerCase {
   int64_t value;
   const char* hex;
+  friend void PrintTo(const IntegerCase& c, std::ostream* os) { *os << c.value; }
 };
 class IntegerFormTest : public ::testing::TestWithParam<IntegerCase> {};
 
@@ -161,7 +163,8 @@ INSTANTIATE_TEST_SUITE_P(
                       IntegerCase{-32768, "03 00 80"}, IntegerCase{32768, "04 00 80 00 00"},
                       IntegerCase{-2147483648LL, "04 00 00 00 80"},
                       IntegerCase{2147483648LL, "13 00 00 00 80 00 00 00 00"},
-                      IntegerCase{4294967295LL, "13 FF FF FF FF 00 00 00 00"}));
+                      IntegerCase{4294967295LL, "13 FF FF FF FF 00 00 00 00"}),
+    platform::testing::NameBy([](const IntegerCase& c) { return std::to_string(c.value); }));
 
 TEST_F(PersistenceTest, StringsPickTheirTagByLengthAndContent) {
   EXPECT_EQ(ToHex(Written([](TObjWriter& w) { w.WriteString(""); })), "06 00");
