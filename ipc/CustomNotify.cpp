@@ -6,12 +6,12 @@
 
 namespace ipc {
 
-TCustomNotify::TCustomNotify() : answers_(std::make_unique<TAnswerList>()) {}
+TCustomNotify::TCustomNotify() : FAnswers(std::make_unique<TAnswerList>()) {}
 
 TCustomNotify::~TCustomNotify() {
-  answers_.reset();
-  while (!handlers_.empty())
-    RemoveHandler(handlers_.front()->handler);
+  FAnswers.reset();
+  while (!FHandlers.empty())
+    RemoveHandler(FHandlers.front()->handler);
 }
 
 void TCustomNotify::Notify(int32_t code, const std::string& receiver, const base::TObject* object,
@@ -34,8 +34,8 @@ std::unique_ptr<TNotifyPacket> TCustomNotify::CreatePacket(int32_t code,
 }
 
 int TCustomNotify::IndexOfHandler(const TNotifyPacketEvent& handler) const {
-  for (std::size_t i = 0; i < handlers_.size(); ++i)
-    if (handlers_[i]->handler.SameProcedure(handler))
+  for (std::size_t i = 0; i < FHandlers.size(); ++i)
+    if (FHandlers[i]->handler.SameProcedure(handler))
       return static_cast<int>(i);
   return -1;
 }
@@ -43,7 +43,7 @@ int TCustomNotify::IndexOfHandler(const TNotifyPacketEvent& handler) const {
 void TCustomNotify::AddHandler(const TNotifyPacketEvent& handler) {
   if (IndexOfHandler(handler) >= 0)
     return;
-  handlers_.push_back(std::make_shared<HandlerEntry>(HandlerEntry{handler}));
+  FHandlers.push_back(std::make_shared<HandlerEntry>(HandlerEntry{handler}));
   if (!Listening())
     SetListening(true);
 }
@@ -52,15 +52,15 @@ void TCustomNotify::RemoveHandler(const TNotifyPacketEvent& handler) {
   const int index = IndexOfHandler(handler);
   if (index < 0)
     return;
-  handlers_[static_cast<std::size_t>(index)]->removed = true;
-  handlers_.erase(handlers_.begin() + index);
-  if (Listening() && handlers_.empty())
+  FHandlers[static_cast<std::size_t>(index)]->removed = true;
+  FHandlers.erase(FHandlers.begin() + index);
+  if (Listening() && FHandlers.empty())
     SetListening(false);
 }
 
 void TCustomNotify::DoReceive(TNotifyPacket& packet) {
   bool handled = false;
-  const std::vector<std::shared_ptr<HandlerEntry>> snapshot = handlers_;
+  const std::vector<std::shared_ptr<HandlerEntry>> snapshot = FHandlers;
   for (const std::shared_ptr<HandlerEntry>& entry : snapshot) {
     if (entry->removed)
       continue;
@@ -72,9 +72,9 @@ void TCustomNotify::DoReceive(TNotifyPacket& packet) {
     if (handled)
       break;
   }
-  if (answers_) {
+  if (FAnswers) {
     try {
-      answers_->Run(*this, packet);
+      FAnswers->Run(*this, packet);
     } catch (...) {
       // The answers drop their own errors; anything else must not reach the listener.
     }

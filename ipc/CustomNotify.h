@@ -52,7 +52,7 @@ class TCustomNotify : public base::TPersistent {
   // Removes the handler if registered; removing the last stops listening. Safe during
   // dispatch: a handler removed meanwhile is not called.
   void RemoveHandler(const TNotifyPacketEvent& handler);
-  int HandlerCount() const { return static_cast<int>(handlers_.size()); }
+  int HandlerCount() const { return static_cast<int>(FHandlers.size()); }
 
   // Calls the handlers as they stood when dispatch began, until one sets Handled;
   // errors raised by a handler are dropped. Then the answer step runs.
@@ -62,8 +62,8 @@ class TCustomNotify : public base::TPersistent {
   // Here only the flag; transports start and stop receiving.
   virtual void SetListening(bool value) { FListening = value; }
 
-  void SetAnswers(std::unique_ptr<TNotifyAnswers> answers) { answers_ = std::move(answers); }
-  TNotifyAnswers* Answers() const { return answers_.get(); }
+  void SetAnswers(std::unique_ptr<TNotifyAnswers> answers) { FAnswers = std::move(answers); }
+  TNotifyAnswers* Answers() const { return FAnswers.get(); }
 
  protected:
   // Writes the packet to the transport. Called from any thread.
@@ -78,8 +78,8 @@ class TCustomNotify : public base::TPersistent {
   };
 
   // Shared with the dispatch in progress, which keeps its own copy of the list.
-  std::vector<std::shared_ptr<HandlerEntry>> handlers_;
-  std::unique_ptr<TNotifyAnswers> answers_;
+  std::vector<std::shared_ptr<HandlerEntry>> FHandlers;
+  std::unique_ptr<TNotifyAnswers> FAnswers;
 };
 
 }  // namespace ipc

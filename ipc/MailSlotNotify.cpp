@@ -136,20 +136,20 @@ TMailSlotNotify::TMailSlotNotify()
           platform::ReadBusScope(base::GetAppFileWithExt("ini")), DefaultBusAccess())) {}
 
 TMailSlotNotify::TMailSlotNotify(std::shared_ptr<platform::MailSlots> mailSlots)
-    : slots_(std::move(mailSlots)) {}
+    : FSlots(std::move(mailSlots)) {}
 
 TMailSlotNotify::~TMailSlotNotify() {
   SetListening(false);
 }
 
 std::string TMailSlotNotify::MailBox() const {
-  std::lock_guard lock(mailBoxMutex_);
+  std::lock_guard lock(FMailBoxMutex);
   return FMailBox;
 }
 
 void TMailSlotNotify::SetMailBox(const std::string& value) {
   {
-    std::lock_guard lock(mailBoxMutex_);
+    std::lock_guard lock(FMailBoxMutex);
     if (value == FMailBox)
       return;
     FMailBox = value;
@@ -175,7 +175,7 @@ std::string TMailSlotNotify::LocalSlotName() const {
 }
 
 void TMailSlotNotify::StartListening() {
-  std::unique_ptr<platform::MailSlotReader> slot = slots_->Create(MailBox());
+  std::unique_ptr<platform::MailSlotReader> slot = FSlots->Create(MailBox());
   if (!slot) {
     // The mailbox is held on this host (a second copy): send only, as the design wants.
     FListening = false;
@@ -190,22 +190,22 @@ void TMailSlotNotify::StopListening() {
     return;
   // The listener never waits for the main thread, so it can be joined here, even from a
   // handler inside a serving call: that call sees the inbox orphaned and stops.
-  droppedBefore_ += FListener->Inbox().Refused + FListener->Inbox().Waiting.Dropped();
+  FDroppedBefore += FListener->Inbox().Refused + FListener->Inbox().Waiting.Dropped();
   const platform::RefusalCounts refused = FListener->Refusals();
   for (std::size_t i = 0; i < refused.size(); ++i)
-    refusedBefore_[i] += refused[i];
+    FRefusedBefore[i] += refused[i];
   FListener.reset();  // ends the thread, then closes the mailbox
 }
 
 std::uint64_t TMailSlotNotify::DroppedDatagrams() const {
-  std::uint64_t dropped = droppedBefore_ + undecodable_;
+  std::uint64_t dropped = FDroppedBefore + FUndecodable;
   if (FListener)
     dropped += FListener->Inbox().Refused + FListener->Inbox().Waiting.Dropped();
   return dropped;
 }
 
 platform::RefusalCounts TMailSlotNotify::Refusals() const {
-  platform::RefusalCounts counts = refusedBefore_;
+  platform::RefusalCounts counts = FRefusedBefore;
   if (FListener) {
     const platform::RefusalCounts current = FListener->Refusals();
     for (std::size_t i = 0; i < counts.size(); ++i)
@@ -215,19 +215,19 @@ platform::RefusalCounts TMailSlotNotify::Refusals() const {
 }
 
 void TMailSlotNotify::SetRefusalReport(TRefusalReport report) {
-  refusalReport_ = std::move(report);
+  FRefusalReport = std::move(report);
 }
 
 void TMailSlotNotify::ReportRefusal(const std::string& line) {
-  if (refusalReport_)
-    refusalReport_(line);
+  if (FRefusalReport)
+    FRefusalReport(line);
   else
     std::cerr << "nimbrel: " << line << std::endl;
 }
 
 void TMailSlotNotify::ReceiveDatagram(std::string_view datagram) {
   if (!LooksLikeNotification(datagram)) {
-    ++undecodable_;
+    ++FUndecodable;
     return;
   }
   auto packet = std::make_unique<TNotifyPacket>();
@@ -235,7 +235,7 @@ void TMailSlotNotify::ReceiveDatagram(std::string_view datagram) {
     packet->LoadFromText(datagram);
   } catch (const std::exception&) {
     // A damaged or hostile datagram costs only itself; listening goes on.
-    ++undecodable_;
+    ++FUndecodable;
     return;
   }
   DoReceive(*packet);
@@ -245,7 +245,7 @@ void TMailSlotNotify::DoSend(TNotifyPacket& packet) {
   if (packet.Receiver.empty())
     packet.Receiver = "*";
   // Like a mailslot write, a datagram that goes nowhere is lost without a word.
-  slots_->Write(packet.Receiver, MailBox(), packet.SaveToText());
+  FSlots->Write(packet.Receiver, MailBox(), packet.SaveToText());
 }
 
 }  // namespace ipc

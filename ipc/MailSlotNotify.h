@@ -114,7 +114,7 @@ class TMailSlotNotify : public TCustomNotify {
   void SetRefusalReport(TRefusalReport report);
   void ReportRefusal(const std::string& line);
 
-  platform::MailSlots& MailSlots() const { return *slots_; }
+  platform::MailSlots& MailSlots() const { return *FSlots; }
 
  protected:
   void DoSend(TNotifyPacket& packet) override;
@@ -122,16 +122,16 @@ class TMailSlotNotify : public TCustomNotify {
   void StopListening();
 
  private:
-  std::shared_ptr<platform::MailSlots> slots_;
+  std::shared_ptr<platform::MailSlots> FSlots;
   // Sending reads the name on any thread while the main thread may change it.
-  mutable std::mutex mailBoxMutex_;
+  mutable std::mutex FMailBoxMutex;
   std::string FMailBox = "TAVIKBOX";
   std::unique_ptr<TMailSlotListener> FListener;
   // Counts of listeners that have stopped, and of datagrams that did not decode.
-  std::uint64_t droppedBefore_ = 0;
-  std::uint64_t undecodable_ = 0;
-  platform::RefusalCounts refusedBefore_{};
-  TRefusalReport refusalReport_;
+  std::uint64_t FDroppedBefore = 0;
+  std::uint64_t FUndecodable = 0;
+  platform::RefusalCounts FRefusedBefore{};
+  TRefusalReport FRefusalReport;
 };
 
 }  // namespace ipc
