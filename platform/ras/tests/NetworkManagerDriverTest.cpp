@@ -14,6 +14,7 @@
 #include "platform/ras/tests/NetworkManagerMock.h"
 #include "platform/ras/tests/RasTestSupport.h"
 #include "platform/ras/tests/ReadmeExamples.h"
+#include "platform/tests/TestNames.h"
 
 namespace platform::ras {
 namespace {
@@ -167,6 +168,9 @@ struct ReasonCase {
   std::uint32_t activeReason;
   DWORD error;
   const char* words;  // in the failure's text
+  friend void PrintTo(const ReasonCase& c, std::ostream* os) {
+    *os << "device " << c.deviceReason << ", connection " << c.activeReason << " -> " << c.error;
+  }
 };
 
 class NetworkManagerFailureTest : public NetworkManagerDriverTest,
@@ -205,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ReasonCase{"LoginFailedWithoutDevice", 0, 10, 691, "login failed"},
                       // nmcli connection down while the dial runs.
                       ReasonCase{"UserRequested", 39, 2, 631, "on request"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    platform::testing::CaseName());
 
 TEST_F(NetworkManagerDriverTest, ADropAfterConnectingIsReportedOnce) {
   StartNetworkManager();
@@ -327,6 +331,9 @@ struct MissingCase {
   bool networkManager;
   DWORD error;
   const char* words;
+  friend void PrintTo(const MissingCase& c, std::ostream* os) {
+    *os << c.name << " -> " << c.error;
+  }
 };
 
 class NetworkManagerMissingTest : public NetworkManagerDriverTest,
@@ -364,7 +371,7 @@ INSTANTIATE_TEST_SUITE_P(
                           "NetworkManager is not running: install the package network-manager"},
                       MissingCase{"NoSuchProfile", true, true, ERROR_CANNOT_FIND_PHONEBOOK_ENTRY,
                                   "no profile with the id or uuid"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    platform::testing::CaseName());
 
 // nimbrelctl's output and exit status.
 struct CtlRun {
