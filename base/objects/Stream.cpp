@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 #include "base/objects/ValueTags.h"
 
@@ -110,8 +111,8 @@ TFileStream::TFileStream(const std::string& fileName, Mode mode) : fileName_(fil
       flags |= O_RDWR;
       break;
   }
-  fd_ = ::open(fileName.c_str(), flags, 0666);
-  if (fd_ < 0) {
+  fd_.Reset(::open(fileName.c_str(), flags, 0666));
+  if (!fd_) {
     std::string reason = std::strerror(errno);
     if (mode == Mode::Create) {
       throw EFCreateError("Cannot create file \"" + fileName + "\". " + reason);
@@ -120,63 +121,45 @@ TFileStream::TFileStream(const std::string& fileName, Mode mode) : fileName_(fil
   }
 }
 
-TFileStream::~TFileStream() {
-  if (fd_ >= 0) {
-    ::close(fd_);
-  }
-}
+TFileStream::~TFileStream() = default;
 
-namespace {
-
-// Repeats a read or write call until count bytes moved, the call reports the end, or
-// it fails (other than by an interruption).
-template <class Call>
-size_t TransferAll(Call call, size_t count) {
+// Reads until count bytes arrived, the file ends, or the read fails (other than by an
+// interruption).
+size_t TFileStream::Read(void* buffer, size_t count) {
   size_t done = 0;
   while (done < count) {
-    ssize_t n = call(done);
-    if (n < 0 && errno == EINTR) {
+    const ssize_t n = ::read(fd_.Get(), static_cast<char*>(buffer) + done, count - done);
+    if (n < 0 && errno == EINTR)
       continue;
-    }
-    if (n <= 0) {
+    if (n <= 0)
       break;
-    }
     done += static_cast<size_t>(n);
   }
   return done;
 }
 
-}  // namespace
-
-size_t TFileStream::Read(void* buffer, size_t count) {
-  return TransferAll(
-      [&](size_t done) { return ::read(fd_, static_cast<char*>(buffer) + done, count - done); },
-      count);
-}
-
+// All or nothing, as far as the caller can tell: a stream's writer raises on any
+// shortfall.
 size_t TFileStream::Write(const void* buffer, size_t count) {
-  return TransferAll(
-      [&](size_t done) {
-        return ::write(fd_, static_cast<const char*>(buffer) + done, count - done);
-      },
-      count);
+  const std::string_view bytes(static_cast<const char*>(buffer), count);
+  return platform::WriteAll(fd_.Get(), bytes) ? 0 : count;
 }
 
 int64_t TFileStream::Seek(int64_t offset, SeekOrigin origin) {
   int whence = origin == SeekOrigin::Begin     ? SEEK_SET
                : origin == SeekOrigin::Current ? SEEK_CUR
                                                : SEEK_END;
-  off_t result = ::lseek(fd_, offset, whence);
+  off_t result = ::lseek(fd_.Get(), offset, whence);
   return result < 0 ? Position() : result;
 }
 
 int64_t TFileStream::Size() const {
   struct stat info {};
-  return ::fstat(fd_, &info) == 0 ? info.st_size : 0;
+  return ::fstat(fd_.Get(), &info) == 0 ? info.st_size : 0;
 }
 
 int64_t TFileStream::Position() const {
-  off_t result = ::lseek(fd_, 0, SEEK_CUR);
+  off_t result = ::lseek(fd_.Get(), 0, SEEK_CUR);
   return result < 0 ? 0 : result;
 }
 

@@ -8,6 +8,7 @@
 
 #include "base/Classes.h"
 #include "base/Exceptions.h"
+#include "platform/PosixFile.h"
 
 namespace base {
 
@@ -83,7 +84,7 @@ class TFileStream : public TStream {
 
  private:
   std::string fileName_;
-  int fd_ = -1;
+  platform::UniqueFd fd_;
 };
 
 }  // namespace base
