@@ -24,6 +24,7 @@
 #include "platform/ras/tests/RasTestSupport.h"
 #include "platform/tests/FileText.h"
 #include "platform/tests/NetworkNamespaces.h"
+#include "platform/tests/TestNames.h"
 
 namespace app {
 namespace {
@@ -174,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
         IdleCase{"WindowClient", "[Configuration]\nAsServer=0\nEntry=-1\n", {}, "ready\t"},
         IdleCase{
             "HeadlessServer", ServerSettings(), {"--headless"}, "nimbrel: ready as server on"}),
-    [](const ::testing::TestParamInfo<IdleCase>& info) { return std::string(info.param.name); });
+    platform::testing::CaseName());
 
 }  // namespace
 }  // namespace app
