@@ -12,6 +12,7 @@
 #include "platform/ras/CommandWords.h"
 #include "platform/ras/PhoneBookFile.h"
 #include "platform/ras/tests/RasTestSupport.h"
+#include "platform/tests/TestNames.h"
 
 extern char** environ;
 
@@ -159,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A last line without its break, and one that would put escapes on a terminal.
         UpFailure{"printf 'no carrier'; exit 1", 651, "no carrier"},
         UpFailure{"printf 'bad\\033[2Jthing\\n'; exit 1", 651, "bad?[2Jthing"}),
-    [](const auto& info) { return "Case" + std::to_string(info.index); });
+    platform::testing::NameBy([](const UpFailure& c) { return c.text; }));
 
 TEST_F(CommandDriverTest, AnUpThatCannotRunNamesTheProgram) {
   WritePhoneBook(
