@@ -1,7 +1,9 @@
 // Test support: names for the cases of parameterised tests. GoogleTest names a case by
 // its index unless told otherwise, and test lists then show an index or the case's raw
 // bytes; a name made from what the case is (its input text, or a `name` field of the
-// case table) tells at a glance which case failed.
+// case table) tells at a glance which case failed. What a case prints goes into the test
+// list too (and CTest puts it into the test's name), so every case type also has a
+// PrintTo, which shows texts through QuotedText.
 #pragma once
 
 #include <gtest/gtest.h>
