@@ -82,15 +82,23 @@ TEST_F(AgentLan, NimbrelctlBringsTheServersLineUpAndDownAndEveryCopyFollows) {
   for (const char* host : {"server", "pc1", "pc2"})
     ASSERT_TRUE(WaitForLog(host, "notify\t4137\tserver")) << host;
 
-  std::vector<std::string> seen =
+  // The report the server sends every copy when it starts comes first; a client started
+  // at the same moment may or may not have heard it.
+  const auto afterStartReport = [&](const char* host) {
+    std::vector<std::string> codes =
+        BroadcastCodes(ReadFileText(dir_.path() / host / "nimbrel.out"));
+    if (!codes.empty() && codes.front() == "4161")
+      codes.erase(codes.begin());
+    return codes;
+  };
+  const std::vector<std::string> sent =
       BroadcastCodes(ReadFileText(dir_.path() / "server" / "nimbrel.out"));
-  // The report the server sent every copy when it started went out before the clients did.
-  ASSERT_FALSE(seen.empty());
-  EXPECT_EQ(seen.front(), "4161");
-  seen.erase(seen.begin());
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent.front(), "4161");
+  const std::vector<std::string> seen = afterStartReport("server");
   EXPECT_EQ(std::count(seen.begin(), seen.end(), "4134"), 1);
   for (const char* host : {"pc1", "pc2"})
-    EXPECT_EQ(BroadcastCodes(ReadFileText(dir_.path() / host / "nimbrel.out")), seen) << host;
+    EXPECT_EQ(afterStartReport(host), seen) << host;
 
   std::vector<std::string> lines;
   for (const auto& entry : fs::directory_iterator(dir_.path() / "server")) {
