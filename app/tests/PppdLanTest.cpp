@@ -99,7 +99,8 @@ class PppdLan : public testing::AgentLan {
   void StartServerOn(Entry entry, const std::string& password = kPassword) {
     if (server_ > 0) {
       ::kill(server_, SIGTERM);
-      WaitForExit(server_);
+      // Cleanly, whatever the line did (under a sanitizer: without a finding).
+      EXPECT_EQ(WaitForExit(server_), 0) << ServerOutput();
       std::erase(running_, server_);
       fs::rename(dir_.path() / "server" / "nimbrel.out",
                  dir_.path() / "server" / ("nimbrel-" + std::to_string(++serverRuns_) + ".out"));
