@@ -23,6 +23,7 @@
 #include "cipher/PasswordCipher.h"
 #include "platform/ras/RasErrors.h"
 #include "platform/ras/tests/HayesModem.h"
+#include "platform/tests/TestNames.h"
 
 namespace app {
 namespace {
@@ -323,7 +324,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The modem connects; the peer refuses the account.
         FailedDial{"WrongPassword", kModemLine, kSimulatedAccount,
                    platform::ras::ERROR_AUTHENTICATION_FAILURE, "5550101", "wrong"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    platform::testing::CaseName());
 
 }  // namespace
 }  // namespace app
