@@ -19,7 +19,7 @@ extern char** environ;
 namespace platform::ras {
 namespace {
 
-using testing::kPatience;
+using testing::Eventually;
 using testing::LineFixture;
 using testing::NotifierEvent;
 using testing::NotifierLog;
@@ -40,16 +40,6 @@ bool ProcessEnded(pid_t pid) {
     return true;
   const auto close = line.rfind(')');
   return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
-}
-
-bool Eventually(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + kPatience;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline)
-      return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
 }
 
 class CommandDriverTest : public LineFixture {

@@ -20,23 +20,13 @@ namespace platform::ras {
 namespace {
 
 using testing::kFullDial;
-using testing::kPatience;
+using testing::Eventually;
 using testing::NetworkManagerMock;
 using testing::NotifierEvent;
 using testing::NotifierLog;
 using testing::States;
 
 constexpr const char* kUuid = "5f1b4c2e-8a3d-4e6f-9b0a-1c2d3e4f5a6b";
-
-bool Eventually(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + kPatience;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline)
-      return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
 
 // The README's NetworkManager example, the entry every test dials.
 std::string ReadmeEntry() {

@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -30,6 +31,18 @@ namespace platform::ras::testing {
 // Generous: the dials themselves take a few dozen milliseconds, but a loaded machine or a
 // sanitizer build may stall a thread for a long time.
 inline constexpr std::chrono::seconds kPatience{30};
+
+// Looks every 20 ms until done() holds (false when the patience ran out), for what another
+// thread or process brings about.
+inline bool Eventually(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline)
+      return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
 
 // Events recorded on the line service's threads, waited for on the test's thread.
 template <typename Event>
