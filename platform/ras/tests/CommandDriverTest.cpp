@@ -62,15 +62,6 @@ class CommandDriverTest : public LineFixture {
            "\nCheck=test -e " + (dir_ / "up").string() + "\nCheckInterval=0.05\n" + extra;
   }
 
-  HRASCONN Dial(const std::string& entry, const std::string& user = "",
-                const std::string& password = "") {
-    const RASDIALPARAMSA params = Params(entry, user, password);
-    HRASCONN handle = 0;
-    EXPECT_EQ(RasDialA(nullptr, nullptr, &params, 0, &NotifierLog::Notifier, &handle),
-              ERROR_SUCCESS);
-    return handle;
-  }
-
   static std::string FailureText(const std::string& entry) {
     PhoneBook book;
     EXPECT_EQ(LoadPhoneBook(nullptr, book), ERROR_SUCCESS);

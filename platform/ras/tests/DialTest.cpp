@@ -23,10 +23,7 @@ class DialTest : public LineFixture {
  protected:
   HRASCONN Dial(const std::string& entry, const std::string& user = "",
                 const std::string& password = "") {
-    const RASDIALPARAMSA params = Params(entry, user, password);
-    HRASCONN handle = 0;
-    EXPECT_EQ(RasDialA(nullptr, nullptr, &params, 0, &NotifierLog::Notifier, &handle),
-              ERROR_SUCCESS);
+    const HRASCONN handle = LineFixture::Dial(entry, user, password);
     EXPECT_NE(handle, 0u);
     return handle;
   }

@@ -19,8 +19,8 @@
 namespace platform::ras {
 namespace {
 
-using testing::kFullDial;
 using testing::Eventually;
+using testing::kFullDial;
 using testing::NetworkManagerMock;
 using testing::NotifierEvent;
 using testing::NotifierLog;
@@ -74,13 +74,7 @@ class NetworkManagerDriverTest : public testing::LineFixture {
     profile_ = nm_->AddProfile(ValueOf(entry_, "Connection"), kUuid);
   }
 
-  HRASCONN Dial() {
-    const RASDIALPARAMSA params = Params(name_);
-    HRASCONN handle = 0;
-    EXPECT_EQ(RasDialA(nullptr, nullptr, &params, 0, &NotifierLog::Notifier, &handle),
-              ERROR_SUCCESS);
-    return handle;
-  }
+  HRASCONN Dial() { return LineFixture::Dial(name_); }
 
   // Waits until the dial has entered state.
   void WaitForState(RASCONNSTATE state) {

@@ -80,15 +80,6 @@ class PppdDriverTest : public LineFixture {
            "\nPhoneNumber=" + number + "\nPppd=" RAS_STANDIN_PPPD "\nDialTimeout=2\n";
   }
 
-  HRASCONN Dial(const std::string& entry, const std::string& user = "",
-                const std::string& password = "") {
-    const RASDIALPARAMSA params = Params(entry, user, password);
-    HRASCONN handle = 0;
-    EXPECT_EQ(RasDialA(nullptr, nullptr, &params, 0, &NotifierLog::Notifier, &handle),
-              ERROR_SUCCESS);
-    return handle;
-  }
-
   // The processes of this test's dials: pppd and the shell and chat of its connect
   // script all name the runtime directory (the chat script is there).
   std::vector<std::string> DialProcesses() const { return ProcessesMentioning(dir_ / "run"); }

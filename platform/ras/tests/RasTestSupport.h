@@ -200,6 +200,16 @@ class LineFixture : public ::testing::Test {
     return params;
   }
 
+  // Starts a dial of entry whose events go to the notifier log; its handle.
+  static HRASCONN Dial(const std::string& entry, const std::string& user = "",
+                       const std::string& password = "") {
+    const RASDIALPARAMSA params = Params(entry, user, password);
+    HRASCONN handle = 0;
+    EXPECT_EQ(RasDialA(nullptr, nullptr, &params, 0, &NotifierLog::Notifier, &handle),
+              ERROR_SUCCESS);
+    return handle;
+  }
+
   static std::vector<RASCONNA> Connections() {
     std::vector<RASCONNA> buffer(16);
     buffer[0].dwSize = sizeof(RASCONNA);

@@ -146,13 +146,7 @@ class RealNetworkManagerTest : public testing::LineFixture {
     WritePhoneBook(testing::WithValue(readmeEntry_, "Connection", id));
   }
 
-  HRASCONN Dial() {
-    const RASDIALPARAMSA params = Params(name_);
-    HRASCONN handle = 0;
-    EXPECT_EQ(RasDialA(nullptr, nullptr, &params, 0, &NotifierLog::Notifier, &handle),
-              ERROR_SUCCESS);
-    return handle;
-  }
+  HRASCONN Dial() { return LineFixture::Dial(name_); }
 
   std::string readmeEntry_;
   std::string name_;
