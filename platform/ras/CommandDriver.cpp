@@ -163,11 +163,6 @@ DWORD CommandDriver::Validate(const PhoneBookEntry& entry) const {
   return ERROR_CORRUPT_PHONEBOOK;
 }
 
-DialResult CommandDriver::Fail(const std::string& entry, DWORD error, const std::string& text) {
-  failures_.Record(entry, text);
-  return {error, ""};
-}
-
 DialResult CommandDriver::Dial(const DialRequest& request, DialControl& control) {
   CommandDriverSettings settings;
   std::string problem;
@@ -274,10 +269,6 @@ bool CommandDriver::HangUp(const std::string& link) {
   // A Down that failed, or one that only set the end in motion (poff), leaves the link
   // standing for now: the service keeps the line until Check says it is gone.
   return !RunCheck(settings).Succeeded();
-}
-
-std::string CommandDriver::DialFailureText(const std::string& entry) const {
-  return failures_.Find(entry);
 }
 
 }  // namespace platform::ras

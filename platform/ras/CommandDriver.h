@@ -54,14 +54,6 @@ class CommandDriver : public LineDriver, public DescribesDialFailures {
   bool WaitWhileUp(const std::string& link, DialControl& control) override;
   bool IsUp(const std::string& link) const override;
   bool HangUp(const std::string& link) override;
-
-  std::string DialFailureText(const std::string& entry) const override;
-
- private:
-  DialResult Fail(const std::string& entry, DWORD error, const std::string& text);
-
-  // Validate is asked before a dial and may fail it with no Dial to follow.
-  mutable DialFailureTexts failures_;
 };
 
 }  // namespace platform::ras

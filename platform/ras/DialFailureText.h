@@ -1,6 +1,6 @@
 // A dial fails with one of a few fixed codes, shared with Windows and with every caller
 // that tells failures apart by them; the words a user's script or a dialing program
-// printed are often the only real clue. A driver that has such words implements
+// printed are often the only real clue. A driver that has such words derives from
 // DescribesDialFailures beside LineDriver. The words stay in the process that ran the
 // dial, which is the one that reports the failure.
 #pragma once
@@ -10,16 +10,10 @@
 #include <mutex>
 #include <string>
 
+#include "platform/ras/LineDriver.h"
 #include "platform/ras/PhoneBook.h"
 
 namespace platform::ras {
-
-class DescribesDialFailures {
- public:
-  virtual ~DescribesDialFailures() = default;
-  // The words of the last failed dial of entry in this process, or empty.
-  virtual std::string DialFailureText(const std::string& entry) const = 0;
-};
 
 // The words of the last failed dial of entry by its driver in this process, or empty
 // when its driver keeps none.
@@ -40,6 +34,24 @@ class DialFailureTexts {
 
   mutable std::mutex mutex_;
   std::map<std::string, std::string> texts_;
+};
+
+// A driver that keeps such words derives from this beside LineDriver.
+class DescribesDialFailures {
+ public:
+  virtual ~DescribesDialFailures() = default;
+  // The words of the last failed dial of entry in this process, or empty.
+  std::string DialFailureText(const std::string& entry) const { return failures_.Find(entry); }
+
+ protected:
+  // Keeps text as the words of entry's failed dial, and gives the dial's result.
+  DialResult Fail(const std::string& entry, DWORD error, const std::string& text) {
+    failures_.Record(entry, text);
+    return {error, ""};
+  }
+
+  // Validate, which is const, is asked before a dial and may fail it with no Dial to follow.
+  mutable DialFailureTexts failures_;
 };
 
 }  // namespace platform::ras

@@ -556,12 +556,6 @@ DWORD NetworkManagerDriver::Validate(const PhoneBookEntry& entry) const {
   return ERROR_CORRUPT_PHONEBOOK;
 }
 
-DialResult NetworkManagerDriver::Fail(const std::string& entry, DWORD error,
-                                      const std::string& text) {
-  failures_.Record(entry, text);
-  return {error, ""};
-}
-
 DialResult NetworkManagerDriver::Dial(const DialRequest& request, DialControl& control) {
   const std::string& entry = request.entry.name;
   Settings settings;
@@ -733,10 +727,6 @@ std::string NetworkManagerDriver::FindLinkMadeElsewhere(const PhoneBookEntry& en
     return {};
   const std::string active = FindActive(bus.get(), profile->uuid, kNmActiveActivated);
   return active.empty() ? std::string() : NetworkManagerLink{active, profile->uuid}.ToText();
-}
-
-std::string NetworkManagerDriver::DialFailureText(const std::string& entry) const {
-  return failures_.Find(entry);
 }
 
 }  // namespace platform::ras

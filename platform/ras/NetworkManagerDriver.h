@@ -41,13 +41,6 @@ class NetworkManagerDriver : public LineDriver, public DescribesDialFailures {
   bool IsUp(const std::string& link) const override;
   bool HangUp(const std::string& link) override;
   std::string FindLinkMadeElsewhere(const PhoneBookEntry& entry) const override;
-
-  std::string DialFailureText(const std::string& entry) const override;
-
- private:
-  DialResult Fail(const std::string& entry, DWORD error, const std::string& text);
-
-  mutable DialFailureTexts failures_;
 };
 
 }  // namespace platform::ras

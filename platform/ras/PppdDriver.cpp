@@ -259,15 +259,6 @@ DialResult PppdDriver::Dial(const DialRequest& request, DialControl& control) {
   return {ERROR_SUCCESS, ""};
 }
 
-DialResult PppdDriver::Fail(const std::string& entry, DWORD error, const std::string& text) {
-  failures_.Record(entry, text);
-  return {error, ""};
-}
-
-std::string PppdDriver::DialFailureText(const std::string& entry) const {
-  return failures_.Find(entry);
-}
-
 bool PppdDriver::WaitWhileUp(const std::string& link, DialControl& control) {
   PppdLink parsed;
   if (!PppdLink::Parse(link, parsed))

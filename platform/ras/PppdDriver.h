@@ -44,12 +44,6 @@ class PppdDriver : public LineDriver, public DescribesDialFailures {
   bool WaitWhileUp(const std::string& link, DialControl& control) override;
   bool IsUp(const std::string& link) const override;
   bool HangUp(const std::string& link) override;
-  std::string DialFailureText(const std::string& entry) const override;
-
- private:
-  DialResult Fail(const std::string& entry, DWORD error, const std::string& text);
-
-  mutable DialFailureTexts failures_;
 };
 
 }  // namespace platform::ras
