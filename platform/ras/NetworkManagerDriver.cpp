@@ -492,6 +492,16 @@ struct Settings {
 };
 
 // The dial's states in order, entered up to the one reached.
+// Whether the activation a link names is still up and still its profile's: NetworkManager
+// numbers active connections afresh when it restarts, so the path alone might name another
+// profile's activation. Deactivating still counts: a hang-up keeps the line until it is down.
+bool ActivationUp(sd_bus* bus, const NetworkManagerLink& link) {
+  if (ReadStringProperty(bus, link.activePath, kActiveInterface, "Uuid") != link.uuid)
+    return false;
+  const auto state = ReadStateProperty(bus, link.activePath, kActiveInterface);
+  return state == kNmActiveActivated || state == kNmActiveDeactivating;
+}
+
 constexpr std::array kDialStates{
     RASCS_OpenPort,        RASCS_PortOpened,          RASCS_ConnectDevice,
     RASCS_DeviceConnected, RASCS_AllDevicesConnected, RASCS_Authenticate,
@@ -680,24 +690,16 @@ bool NetworkManagerDriver::IsUp(const std::string& link) const {
     return false;
   Problem problem;
   const SdBus bus = OpenSystemBus(problem);
-  if (!bus)
-    return false;
-  // NetworkManager numbers active connections afresh when it restarts: the path alone
-  // might name another profile's activation.
-  if (ReadStringProperty(bus.get(), parsed.activePath, kActiveInterface, "Uuid") != parsed.uuid)
-    return false;
-  const auto state = ReadStateProperty(bus.get(), parsed.activePath, kActiveInterface);
-  // Deactivating still counts: a hang-up keeps the line until it is down.
-  return state == kNmActiveActivated || state == kNmActiveDeactivating;
+  return bus && ActivationUp(bus.get(), parsed);
 }
 
 bool NetworkManagerDriver::HangUp(const std::string& link) {
   NetworkManagerLink parsed;
-  if (!NetworkManagerLink::FromText(link, parsed) || !IsUp(link))
+  if (!NetworkManagerLink::FromText(link, parsed))
     return true;
   Problem problem;
   const SdBus bus = OpenSystemBus(problem);
-  if (!bus)
+  if (!bus || !ActivationUp(bus.get(), parsed))
     return true;
   ActivationWatch watch;
   watch.Subscribe(bus.get());
@@ -710,7 +712,7 @@ bool NetworkManagerDriver::HangUp(const std::string& link) {
       break;
     watch.Look();
   }
-  return !IsUp(link);
+  return !ActivationUp(bus.get(), parsed);
 }
 
 std::string NetworkManagerDriver::FindLinkMadeElsewhere(const PhoneBookEntry& entry) const {
