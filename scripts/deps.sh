@@ -13,9 +13,10 @@ set -euo pipefail
 # a root test runs in a network namespace of its own.
 # locales: the locale sources the tests make German, French, Chinese and Latin-1 locales
 # from with localedef (format settings from the locale; names that ignore it).
+# scdoc: builds the manual pages (docs/man/); without it they are skipped.
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           zlib1g-dev qt6-base-dev libssl-dev libmuparser-dev systemd ppp python3 locales
-          libsystemd-dev dbus-daemon python3-dbusmock network-manager "$@")
+          libsystemd-dev dbus-daemon python3-dbusmock network-manager scdoc "$@")
 
 missing=()
 for p in "${packages[@]}"; do
