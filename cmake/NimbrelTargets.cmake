@@ -29,7 +29,7 @@ function(nimbrel_library name)
   endif()
 
   file(GLOB test_sources CONFIGURE_DEPENDS ${dir}/tests/*.cpp)
-  if(test_sources)
+  if(test_sources AND NIMBREL_TESTS)
     add_executable(${name}_tests ${test_sources})
     nimbrel_runpath_binary(${name}_tests)
     target_link_libraries(${name}_tests PRIVATE ${target} ${ARG_TEST_DEPS} GTest::gtest GTest::gtest_main)

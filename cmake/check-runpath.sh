@@ -3,7 +3,9 @@
 # element of a RUNPATH (or RPATH) must be an absolute folder or start with $ORIGIN. An
 # empty element means the current directory to the loader, and a relative one a folder
 # below it: a program started from a folder someone else controls would load their
-# libraries. An installed copy must not name the build tree either.
+# libraries. An installed copy must not name the build tree either, keeps the project's
+# own libraries in a private folder (.../nimbrel/, where no other program's loader looks)
+# and its programs load them from there.
 # Exits 77 (skipped) when readelf is missing.
 # Usage: check-runpath.sh BUILD_DIR CMAKE BINARY...
 set -euo pipefail
@@ -69,6 +71,20 @@ if DESTDIR=$scratch/root "$cmake" --install "$build" --prefix /usr >"$scratch/in
     fi
   done < <(find "$scratch/root" -type f -print0)
   [ "$installed" -gt 0 ] || fail "cmake --install installed no binary"
+
+  while IFS= read -r -d '' library; do
+    [[ $library == */nimbrel/libnimbrel_* ]] ||
+      fail "${library#"$scratch/root"} is not in the private folder .../nimbrel/"
+  done < <(find "$scratch/root" -name 'libnimbrel_*.so' -print0)
+  # The programs resolve them inside the installed copy ($ORIGIN), wherever it lies.
+  programs=0
+  while IFS= read -r -d '' program; do
+    programs=$((programs + 1))
+    while IFS= read -r line; do
+      [[ $line == *"=> $scratch/root/"* ]] || fail "${program#"$scratch/root"} loads: $line"
+    done < <(env -u LD_LIBRARY_PATH ldd "$program" | grep 'libnimbrel_')
+  done < <(find "$scratch/root" -path '*/bin/*' -type f -print0)
+  [ "$programs" -ge 2 ] || fail "cmake --install installed $programs programs, not nimbrel and nimbrelctl"
 else
   cat "$scratch/install.log" >&2
   fail "cmake --install into a scratch root"

@@ -56,6 +56,14 @@ TEST_F(PortableCopyTest, ABuildTreeOrUnpackedCopyKeepsItsFilesBesideItself) {
   }
 }
 
+TEST_F(PortableCopyTest, ShippedDataLiesInThePrefixsDataFolderOnlyForAnInstalledCopy) {
+  const std::string installed = Touch("usr/bin/nimbrel");
+  Touch(std::string("usr/") + kInstalledCopyMarker);
+  EXPECT_EQ(ShippedDataFolder(installed), (root_ / "usr/share/nimbrel").string());
+  const std::string unpacked = Touch("opt/nimbrel-0.1/nimbrel");
+  EXPECT_EQ(ShippedDataFolder(unpacked), (root_ / "opt/nimbrel-0.1").string());
+}
+
 TEST_F(PortableCopyTest, AMarkerThatIsNoFileDoesNotMakeACopyInstalled) {
   const std::string program = Touch("usr/bin/nimbrel");
   fs::create_directories(root_ / "usr" / kInstalledCopyMarker);

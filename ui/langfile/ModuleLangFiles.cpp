@@ -2,11 +2,38 @@
 
 #include <link.h>
 
+#include <filesystem>
+
 #include "base/AppPaths.h"
 #include "platform/Module.h"
+#include "platform/PortableCopy.h"
 #include "ui/langfile/LangFileReader.h"
 
 namespace ui {
+
+namespace {
+
+// `module`'s language file, in `dataFolder` when the copy is installed (it is not when
+// `dataFolder` is empty).
+std::string LangFileOf(std::string module, const std::string& dataFolder) {
+  base::ChangeExtension(module, "Lang");
+  if (dataFolder.empty())
+    return module;
+  return (std::filesystem::path(dataFolder) / std::filesystem::path(module).filename()).string();
+}
+
+// Where an installed copy keeps its language files; "" for any other copy, whose files
+// lie beside each module.
+std::string InstalledDataFolder(const std::string& executable) {
+  return platform::IsInstalledCopy(executable) ? platform::ShippedDataFolder(executable)
+                                               : std::string();
+}
+
+}  // namespace
+
+std::string ModuleLangFileName(const std::string& module, const std::string& executable) {
+  return LangFileOf(module, InstalledDataFolder(executable));
+}
 
 std::vector<std::string> ModuleLangFileNames() {
   std::vector<std::string> modules;
@@ -24,8 +51,10 @@ std::vector<std::string> ModuleLangFileNames() {
         return 0;
       },
       &modules);
+  // Decided once: the executable's place settles it for every module.
+  const std::string dataFolder = InstalledDataFolder(platform::ExecutableFileName());
   for (std::string& name : modules)
-    base::ChangeExtension(name, "Lang");
+    name = LangFileOf(std::move(name), dataFolder);
   return modules;
 }
 

@@ -1,6 +1,9 @@
 // The language files of the program's modules: beside the executable and beside each
 // shared library loaded into the process, the module's path with its extension replaced
 // by "Lang" (nimbrel -> nimbrel.Lang, libnimbrel_user32.so -> libnimbrel_user32.Lang).
+// An installed copy keeps them, named the same, with its other shipped data in
+// <prefix>/share/nimbrel/ (platform/PortableCopy.h): a package puts no data in bin/ or
+// beside its libraries.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +13,10 @@
 #include "ui/langfile/LangList.h"
 
 namespace ui {
+
+// The language file of the module at `module` in the copy whose executable is
+// `executable` (both absolute paths).
+std::string ModuleLangFileName(const std::string& module, const std::string& executable);
 
 // The language-file names of the loaded modules, the executable first, then the
 // libraries in load order.

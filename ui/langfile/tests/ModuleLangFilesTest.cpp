@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -7,6 +9,7 @@
 #include <vector>
 
 #include "platform/Module.h"
+#include "platform/PortableCopy.h"
 #include "ui/langfile/LangFileReader.h"
 #include "ui/langfile/ModuleLangFiles.h"
 
@@ -57,6 +60,57 @@ TEST(ModuleLangFiles, ReadsTheLibrariesBeforeTheExecutable) {
   EXPECT_EQ(list.Languages()[1], "2052=Chinese");
   ASSERT_NE(list.FindLangItem(1033, "Off"), nullptr);
   EXPECT_EQ(list.FindLangItem(1033, "Off")->Value, "program");  // same item: later file wins
+}
+
+// A copy laid out in a scratch folder: a prefix as a package fills it (with the marker
+// that makes it an installed copy), or a build or unpacked folder.
+class ModuleLangFileLayout : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "nimbrel-lang-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(root_); }
+
+  std::string At(const std::string& relative) const { return (root_ / relative).string(); }
+
+  void Touch(const std::string& relative) const {
+    std::filesystem::create_directories(std::filesystem::path(At(relative)).parent_path());
+    std::ofstream(At(relative)) << "x";
+  }
+
+  std::filesystem::path root_;
+};
+
+TEST_F(ModuleLangFileLayout, AnInstalledCopyReadsItsFilesFromItsDataFolder) {
+  Touch(std::string("usr/") + platform::kInstalledCopyMarker);
+  const std::string program = At("usr/bin/nimbrel");
+  struct Case {
+    std::string module;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {program, At("usr/share/nimbrel/nimbrel.Lang")},
+      {At("usr/lib/x86_64-linux-gnu/nimbrel/libnimbrel_user32.so"),
+       At("usr/share/nimbrel/libnimbrel_user32.Lang")},
+      // A system library is looked for there too, never beside itself in a shared folder.
+      {"/lib/x86_64-linux-gnu/libc.so.6", At("usr/share/nimbrel/libc.so.Lang")},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ModuleLangFileName(c.module, program), c.expected) << c.module;
+}
+
+TEST_F(ModuleLangFileLayout, ABuildOrUnpackedCopyReadsItsFilesBesideEachModule) {
+  // The marker of another prefix, or a folder named like it, does not count.
+  std::filesystem::create_directories(At(std::string("usr/") + platform::kInstalledCopyMarker));
+  for (const std::string& folder : {"build/app", "nimbrel-0.1", "usr/bin"}) {
+    const std::string program = At(folder + "/nimbrel");
+    EXPECT_EQ(ModuleLangFileName(program, program), program + ".Lang") << folder;
+    EXPECT_EQ(ModuleLangFileName(At("build/platform/libnimbrel_platform.so"), program),
+              At("build/platform/libnimbrel_platform.Lang"))
+        << folder;
+  }
 }
 
 }  // namespace
