@@ -14,9 +14,14 @@ set -euo pipefail
 # locales: the locale sources the tests make German, French, Chinese and Latin-1 locales
 # from with localedef (format settings from the locale; names that ignore it).
 # scdoc: builds the manual pages (docs/man/); without it they are skipped.
+# dpkg-dev, binutils, file: scripts/package.sh builds the .deb (dpkg-shlibdeps, strip);
+# lintian, desktop-file-utils, appstream: the package test checks the .deb, its desktop
+# entry and its AppStream metadata; man-db, bash-completion: it reads the installed
+# manual page and loads the installed completion.
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           zlib1g-dev qt6-base-dev libssl-dev libmuparser-dev systemd ppp python3 locales
-          libsystemd-dev dbus-daemon python3-dbusmock network-manager scdoc "$@")
+          libsystemd-dev dbus-daemon python3-dbusmock network-manager scdoc
+          dpkg-dev binutils file lintian desktop-file-utils appstream man-db bash-completion "$@")
 
 missing=()
 for p in "${packages[@]}"; do

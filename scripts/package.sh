@@ -39,7 +39,7 @@ fail() {
   exit 1
 }
 
-[ $deps -eq 0 ] || bash "$root/scripts/deps.sh" dpkg-dev file binutils
+[ $deps -eq 0 ] || bash "$root/scripts/deps.sh"
 
 if [ -z "$build" ]; then
   build=$root/build-package
