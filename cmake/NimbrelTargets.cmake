@@ -29,12 +29,20 @@ function(nimbrel_library name)
   endif()
 
   file(GLOB test_sources CONFIGURE_DEPENDS ${dir}/tests/*.cpp)
-  if(test_sources AND NIMBREL_TESTS)
-    add_executable(${name}_tests ${test_sources})
-    nimbrel_runpath_binary(${name}_tests)
+  if(test_sources)
+    # With NIMBREL_TESTS off the executable is still defined, so folders may add to it,
+    # but it is neither built by default nor registered with CTest.
+    if(NIMBREL_TESTS)
+      add_executable(${name}_tests ${test_sources})
+      nimbrel_runpath_binary(${name}_tests)
+    else()
+      add_executable(${name}_tests EXCLUDE_FROM_ALL ${test_sources})
+    endif()
     target_link_libraries(${name}_tests PRIVATE ${target} ${ARG_TEST_DEPS} GTest::gtest GTest::gtest_main)
-    gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST
-                         PROPERTIES ENVIRONMENT "NIMBREL_BUS=loopback" TIMEOUT 300)
+    if(NIMBREL_TESTS)
+      gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST
+                           PROPERTIES ENVIRONMENT "NIMBREL_BUS=loopback" TIMEOUT 300)
+    endif()
   endif()
 
   file(GLOB bench_sources CONFIGURE_DEPENDS ${dir}/bench/*.cpp)
