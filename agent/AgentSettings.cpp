@@ -51,6 +51,7 @@ TLoadedSettings LoadAgentSettings(const std::string& fileName,
   if (const std::error_code unread = platform::ProfileFile::Load(fileName, probe)) {
     loaded.Notices.push_back(
         base::Format(AgentText(kTextSettingsUnreadable), {fileName, unread.message()}));
+    loaded.Unreadable = true;
   }
   const base::TIniFile ini = OpenSettings(fileName);
   TAgentSettings& s = loaded.Settings;
@@ -73,6 +74,8 @@ TLoadedSettings LoadAgentSettings(const std::string& fileName,
   // A hand-edited day outside the month would select no day and file every session in
   // the following month.
   s.StartDay = std::clamp(ini.ReadInteger(kSettingsSection, "StartDay", 1), 1, 31);
+  s.Autostart = ini.ReadBool(kDesktopSection, "Autostart", false);
+  s.Notifications = ini.ReadBool(kDesktopSection, "Notifications", true);
   return loaded;
 }
 
@@ -89,6 +92,8 @@ void SaveAgentSettings(const std::string& fileName, const TAgentSettings& settin
     ini.WriteString(kSettingsSection, "Password", cipher::CipherPassword(settings.Password, false));
   }
   ini.WriteInteger(kSettingsSection, "StartDay", settings.StartDay);
+  ini.WriteBool(kDesktopSection, "Autostart", settings.Autostart);
+  ini.WriteBool(kDesktopSection, "Notifications", settings.Notifications);
 }
 
 }  // namespace agent

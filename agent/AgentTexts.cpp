@@ -48,6 +48,13 @@ constexpr platform::StringResource kTable[] = {
     {kTextHangUpFailed,
      "The line could not be hung up: it is still up after 5 seconds. Try again, or hang it "
      "up on the server."},
+    {kTextNotifyConnectedBy, "Connected by %s"},
+    {kTextNotifyDisconnected, "Disconnected"},
+    {kTextNotifyLineError, "Dial-up line error"},
+    {kTextAutostartNotWritten,
+     "Nimbrel cannot start with the desktop: its autostart entry %s cannot be written: %s."},
+    {kTextAutostartNotRemoved,
+     "The autostart entry %s cannot be removed: %s. Nimbrel still starts with the desktop."},
 };
 
 // Registered in the module this code is linked into, where the language component's

@@ -27,6 +27,12 @@ enum AgentTextId : unsigned {
   kTextLogDamaged = 65044,     // "The log %s has lines that are not sessions, first line %d ..."
   kTextLogUnreadable = 65045,  // "The log %s cannot be read: %s. ..." (two %s)
   kTextHangUpFailed = 65046,   // "The line could not be hung up ..."
+  // Desktop notifications while the window is hidden.
+  kTextNotifyConnectedBy = 65047,    // "Connected by %s" (one %s: the caller)
+  kTextNotifyDisconnected = 65048,   // "Disconnected"
+  kTextNotifyLineError = 65049,      // "Dial-up line error" (the title above the error text)
+  kTextAutostartNotWritten = 65050,  // "Nimbrel cannot start with the desktop: ..." (two %s)
+  kTextAutostartNotRemoved = 65051,  // "The autostart entry %s cannot be removed ..." (two %s)
 };
 
 // The current text of id (translated when a language is active), in the system code page.

@@ -29,6 +29,7 @@ struct OptionSpec {
 
 constexpr OptionSpec kOptions[] = {
     {"headless", OptionKind::Flag, &TProgramOptions::Headless, nullptr},
+    {"hidden", OptionKind::Flag, &TProgramOptions::Hidden, nullptr},
     {"help", OptionKind::Flag, &TProgramOptions::Help, nullptr},
     {"version", OptionKind::Flag, &TProgramOptions::Version, nullptr},
     {"control-group", OptionKind::Flag, &TProgramOptions::ControlGroup, nullptr},
@@ -110,6 +111,8 @@ TProgramOptionsResult ParseProgramOptions(const std::vector<std::string>& args) 
     options.*(spec->value) = std::move(value);
   }
 
+  if (options.Headless && options.Hidden)
+    return "--hidden starts the window hidden; with --headless there is no window";
   if (options.Headless && !options.QtArguments.empty())
     return "\"" + options.QtArguments.front() +
            "\" is not an option of nimbrel; with --headless there is no window to take it";
@@ -130,6 +133,9 @@ shows its window and tray icon; with it, it runs without a display until it is s
 
 Options:
   --headless              run without a window; no display is needed
+  --hidden                start with only the tray icon on show (as the desktop
+                          session starts the program); without a system tray the
+                          window shows all the same
   --settings FILE         the settings file (role, phone-book entry, credentials,
                           first day of the billing month)
   --phonebook FILE        the phone book of the dial-up lines

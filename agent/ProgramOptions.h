@@ -25,6 +25,9 @@ inline constexpr const char* kSystemLogDir = "/var/lib/nimbrel/logs/";
 
 struct TProgramOptions {
   bool Headless = false;
+  // The window starts with only its tray icon on show (as the desktop session starts it);
+  // without a system tray to bring it back from, it shows all the same.
+  bool Hidden = false;
   bool Help = false;
   bool Version = false;
   // Empty: the program's usual location (agent/AgentPaths.h, platform/ras/PhoneBook.h,

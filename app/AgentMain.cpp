@@ -79,6 +79,8 @@ TAgentMainform::TAgentMainform(TAgentEnvironment environment, QWidget* parent)
       CheckTimer->SetEnabled(false);
   };
   TrayBar1->OnClick = [this](QObject*) { TrayBar1Click(); };
+  mnuAutostart->OnClick = [this](QObject*) { mnuAutostartClick(); };
+  mnuNotifications->OnClick = [this](QObject*) { mnuNotificationsClick(); };
   TransBitBtn3->OnClick = [this](QObject*) { TransBitBtn3Click(); };
   // The page panels cover the window as much as the background does: free points on
   // them drag the window too.
@@ -138,7 +140,9 @@ void TAgentMainform::FormCreate() {
     settingsError = std::current_exception();
   }
   PushOptions();
+  SyncAutostart();
   session_.Start();
+  notifying_ = true;
   qCInfo(lcNotify, "ready\t%s\t%s", env_.Bus->ComputerName().c_str(),
          IsServer() ? "server" : "client");
   for (const std::exception_ptr& error : {languageError, settingsError}) {
@@ -209,6 +213,9 @@ void TAgentMainform::LoadSettings() {
       edtPassword->setText(ToQString(settings.Password));
   }
   edtDay->setCurrentIndex(settings.StartDay - 1);
+  autostart_ = settings.Autostart;
+  SetNotifications(settings.Notifications);
+  settingsUnread_ = loaded.Unreadable;
   settingsNotices_ = loaded.Notices;
   if (loaded.PasswordError)
     std::rethrow_exception(loaded.PasswordError);
@@ -221,6 +228,8 @@ void TAgentMainform::SaveSettings() {
   settings.UserName = FromQString(edtUsername->text());
   settings.Password = FromQString(edtPassword->text());
   settings.StartDay = StartDay();
+  settings.Autostart = autostart_;
+  settings.Notifications = notifications_;
   agent::SaveAgentSettings(settingsFile_, settings);
 }
 
@@ -259,6 +268,7 @@ void TAgentMainform::Render(const agent::TSessionView& view) {
     RenderRows(view);
   lblTotalTimes->setText(Text(agent::kTextTotalTimes) + QStringLiteral(": ") +
                          ToQString(agent::FormatDuration(view.TotalSeconds)));
+  NotifyChange(view);
   shown_ = view;
   rendered_ = true;
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "agent/AgentBus.h"
 #include "agent/AgentSession.h"
@@ -25,6 +26,7 @@ class TImage;
 class TImageList;
 class TLabel;
 class TListView;
+class TMenuItem;
 class TMultiLanguage;
 class TOpenDialog;
 class TOrvAppearance;
@@ -48,6 +50,13 @@ struct TAgentEnvironment {
   std::function<base::TDateTime()> Clock = base::Now;
   std::string SettingsFile;  // empty: agent::SettingsFileName()
   std::string LogDir;        // ending with "/"; empty: agent::LogDirectory()
+  // How the desktop session starts this copy again: the program's absolute path and the
+  // options that locate its files. Empty: this program, with no options.
+  std::vector<std::string> StartCommand;
+  // The folder the desktop session starts programs from (platform::AutostartFolder()).
+  // Empty: the window leaves the desktop session alone, as a test or a tool that builds
+  // windows must; its autostart item is then disabled and the setting kept as read.
+  std::string AutostartFolder;
 };
 
 class TAgentMainform : public ui::TForm {
@@ -75,6 +84,16 @@ class TAgentMainform : public ui::TForm {
   // Brings the window forward, as a second start of the program asks.
   void ShowForeground();
 
+  // Whether the window starts with the desktop session: its autostart entry is there.
+  bool Autostart() const { return autostart_; }
+  // Writes or removes the autostart entry. When that fails the user is told, once, and
+  // the setting stays as it was (false is returned).
+  bool SetAutostart(bool on);
+  // Whether the line's changes are told in a desktop notification while the window is
+  // hidden.
+  bool Notifications() const { return notifications_; }
+  void SetNotifications(bool on);
+
   // Event handlers.
   void FormCreate();
   void FormDestroy();
@@ -87,6 +106,8 @@ class TAgentMainform : public ui::TForm {
   void ActHideExecute();
   void ActConnectExecute();
   void ActDisConnectExecute();
+  void mnuAutostartClick();
+  void mnuNotificationsClick();
 
   platform::ras::HRASCONN Connection() const { return session_.Connection(); }
   bool SessionUp() const { return session_.SessionUp(); }
@@ -130,6 +151,8 @@ class TAgentMainform : public ui::TForm {
   ui::TAction* ActConnect = nullptr;
   ui::TAction* ActDisConnect = nullptr;
   ui::TPopupMenu* PopupMenu1 = nullptr;
+  ui::TMenuItem* mnuAutostart = nullptr;
+  ui::TMenuItem* mnuNotifications = nullptr;
   ui::TTimer* StatusTime = nullptr;
   ui::TTimer* CheckTimer = nullptr;
   ui::TTrayBar* TrayBar1 = nullptr;
@@ -155,6 +178,13 @@ class TAgentMainform : public ui::TForm {
   void RenderRows(const agent::TSessionView& view);
   // The first day of the billing month chosen in edtDay.
   int StartDay() const;
+  // Makes the autostart entry follow the setting read at start; what fails is added to
+  // the start-up notices.
+  void SyncAutostart();
+  // Writes or removes the entry; the user's message when that failed, else empty.
+  std::string ApplyAutostart(bool on);
+  // One desktop notification for a change of the line the user cannot see.
+  void NotifyChange(const agent::TSessionView& view);
 
   TAgentEnvironment env_;
   std::string settingsFile_;
@@ -164,6 +194,12 @@ class TAgentMainform : public ui::TForm {
   // What the controls show, so a render touches only what changed.
   agent::TSessionView shown_;
   bool rendered_ = false;
+  bool autostart_ = false;
+  bool notifications_ = true;
+  // Set once the start-up is over: what the start itself shows is no change to notify.
+  bool notifying_ = false;
+  // The settings file could not be read: its defaults must not remove the user's entry.
+  bool settingsUnread_ = false;
 };
 
 }  // namespace app

@@ -106,16 +106,30 @@ void TAgentMainform::CreateComponents() {
 
   PopupMenu1 = Named(new TPopupMenu(this), "PopupMenu1");
   // "On" and "Off" are the actions' own captions; the close action has none (its button
-  // shows only a glyph), so its item carries one.
-  const std::pair<const char*, TAction*> menuItems[] = {
-      {nullptr, ActConnect}, {nullptr, ActDisConnect}, {"-", nullptr}, {"Close", actClose}};
-  int itemNumber = 1;
-  for (const auto& [caption, action] : menuItems) {
-    auto* item = new TMenuItem(*PopupMenu1);
-    item->setObjectName(QStringLiteral("N%1").arg(itemNumber++));
-    item->SetAction(action);
-    if (caption)
-      item->SetCaption(QString::fromLatin1(caption));
+  // shows only a glyph), so its item carries one. The desktop items came after the
+  // others were named: they keep names of their own, so the language files' N3 and N4
+  // still address the separator and Close.
+  struct MenuEntry {
+    const char* name;
+    const char* caption;
+    TAction* action;
+    TMenuItem** item;
+  };
+  const MenuEntry menuItems[] = {{"N1", nullptr, ActConnect, nullptr},
+                                 {"N2", nullptr, ActDisConnect, nullptr},
+                                 {"mnuAutostart", "Start with the desktop", nullptr, &mnuAutostart},
+                                 {"mnuNotifications", "Notifications", nullptr, &mnuNotifications},
+                                 {"N3", "-", nullptr, nullptr},
+                                 {"N4", "Close", actClose, nullptr}};
+  for (const MenuEntry& entry : menuItems) {
+    auto* item = Named(new TMenuItem(*PopupMenu1), entry.name);
+    item->SetAction(entry.action);
+    if (entry.caption)
+      item->SetCaption(QString::fromLatin1(entry.caption));
+    if (entry.item) {
+      item->setCheckable(true);
+      *entry.item = item;
+    }
   }
 
   StatusTime = Named(new TTimer(this), "StatusTime");

@@ -1,7 +1,9 @@
 #include "app/Program.h"
 
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <variant>
 
@@ -17,6 +19,8 @@
 #include "app/Application.h"
 #include "app/Units.h"
 #include "base/Dialogs.h"
+#include "platform/Module.h"
+#include "platform/XdgAutostart.h"
 #include "platform/ras/PhoneBook.h"
 #include "ui/langfile/StringTranslation.h"
 
@@ -33,6 +37,28 @@ bool HandedOverToRunningCopy(const std::string& socket) {
     return false;
   const std::optional<std::string> answer = running->ReadLine(agent::control::kRequestTimeout);
   return answer && *answer == agent::control::kReplyShown;
+}
+
+// How the desktop session starts this copy again: the same files, wherever the session
+// starts it from.
+std::vector<std::string> StartCommand(const agent::TProgramOptions& options) {
+  std::vector<std::string> command{platform::ExecutableFileName()};
+  const std::pair<const char*, const std::string*> locations[] = {
+      {"--settings", &options.SettingsFile},
+      {"--phonebook", &options.PhoneBook},
+      {"--log-dir", &options.LogDir},
+      {"--control-socket", &options.ControlSocket}};
+  for (const auto& [option, value] : locations) {
+    if (value->empty())
+      continue;
+    std::error_code ignored;
+    std::filesystem::path absolute = std::filesystem::absolute(*value, ignored);
+    command.emplace_back(option);
+    command.push_back(absolute.empty() ? *value : absolute.string());
+  }
+  if (options.ControlGroup)
+    command.emplace_back("--control-group");
+  return command;
 }
 
 int RunWindow(const agent::TProgramOptions& options, char* programName,
@@ -65,6 +91,8 @@ int RunWindow(const agent::TProgramOptions& options, char* programName,
       environment.Bus = &bus;
       environment.SettingsFile = options.SettingsFile;
       environment.LogDir = options.LogDir;
+      environment.StartCommand = StartCommand(options);
+      environment.AutostartFolder = platform::AutostartFolder().string();
       TAgentMainform form(std::move(environment));
       QObject::connect(&form, &TAgentMainform::Closed, &application, &QApplication::quit);
       // Ended by the session's end or a service manager: as if the user closed the window,
@@ -81,7 +109,9 @@ int RunWindow(const agent::TProgramOptions& options, char* programName,
                                               : agent::TControlServer::Access::Owner,
                          message) == agent::TControlServer::OpenStatus::Failed)
         std::cerr << "nimbrel: no local control: " << message << "\n";
-      if (form.ShowMainForm())
+      // Hidden only where a tray icon can bring the window back.
+      const bool hidden = options.Hidden && QSystemTrayIcon::isSystemTrayAvailable();
+      if (form.ShowMainForm() && !hidden)
         form.show();
       // Language files read only in part (the window's creation read them): the user is
       // told once the window is up, as the other start-up warnings are.

@@ -128,6 +128,19 @@ void TTrayBar::PrepareNotifyData() {
   }
 }
 
+bool TTrayBar::ShowBalloonHint(const QString& title, const QString& text, std::uint32_t infoFlags) {
+  PrepareNotifyData();
+  // A copy: the record kept for the icon's changes must not carry the balloon along.
+  TNotifyIconDataA balloon = notifyData_;
+  balloon.uFlags |= NIF_INFO;
+  const std::string titleBytes = TruncatedLocal8Bit(title, sizeof balloon.szInfoTitle - 1);
+  std::copy(titleBytes.begin(), titleBytes.end(), balloon.szInfoTitle);
+  const std::string textBytes = TruncatedLocal8Bit(text, sizeof balloon.szInfo - 1);
+  std::copy(textBytes.begin(), textBytes.end(), balloon.szInfo);
+  balloon.dwInfoFlags = infoFlags;
+  return Shell_NotifyIconA(NIM_MODIFY, balloon);
+}
+
 bool TTrayBar::ShowIcon() {
   iconVisible_ = true;
   PrepareNotifyData();

@@ -81,6 +81,10 @@ class TTrayBar : public QObject, public TLoadable {
   virtual bool ShowIcon();
   virtual bool HideIcon();
   virtual bool ModifyIcon();
+  // A notification from the icon (the shell's balloon): title and text are cut to whole
+  // characters within the record's fields, infoFlags is one of the NIIF_ values. Shown
+  // once; the icon's later changes do not repeat it. False when the icon is not shown.
+  bool ShowBalloonHint(const QString& title, const QString& text, std::uint32_t infoFlags);
 
   // One step of the animation; the cycle timer runs it every `CycleInterval`.
   void CycleStep();

@@ -24,6 +24,8 @@ struct ShownIcon {
 struct NotificationArea {
   std::map<std::pair<const TNotifyIconWindow*, std::uint32_t>, ShownIcon> icons;
   std::optional<TNotifyIconCall> lastCall;
+  std::optional<TNotifyIconBalloon> lastBalloon;
+  std::uint64_t balloonCount = 0;
 };
 
 NotificationArea& Area() {
@@ -31,8 +33,52 @@ NotificationArea& Area() {
   return area;
 }
 
+// A record's text field, which need not be terminated: a caller that fills all of it
+// gets all of it, never more.
+template <std::size_t N>
+QString FieldText(const char (&field)[N]) {
+  return ToQString(std::string_view(field, strnlen(field, N)));
+}
+
 QString TipText(const TNotifyIconDataA& data) {
-  return ToQString(std::string_view(data.szTip, strnlen(data.szTip, sizeof data.szTip)));
+  return FieldText(data.szTip);
+}
+
+QSystemTrayIcon::MessageIcon BalloonIcon(std::uint32_t infoFlags) {
+  // The low bits name the icon; the higher ones (sound, large icon) have no Qt match.
+  switch (infoFlags & 3) {
+    case NIIF_INFO:
+      return QSystemTrayIcon::Information;
+    case NIIF_WARNING:
+      return QSystemTrayIcon::Warning;
+    case NIIF_ERROR:
+      return QSystemTrayIcon::Critical;
+    default:
+      return QSystemTrayIcon::NoIcon;
+  }
+}
+
+// The desktop's own notifications go away by themselves; Qt has no call to take one
+// down, so an empty text only shows nothing.
+void ShowBalloon(NotificationArea& area, const ShownIcon& shown, const TNotifyIconDataA& data) {
+  if (!(data.uFlags & NIF_INFO) || data.szInfo[0] == '\0')
+    return;
+  TNotifyIconBalloon balloon;
+  balloon.Wnd = data.Wnd;
+  balloon.uID = data.uID;
+  balloon.Title = FieldText(data.szInfoTitle);
+  balloon.Text = FieldText(data.szInfo);
+  balloon.InfoFlags = data.dwInfoFlags;
+  if (shown.trayIcon != nullptr) {
+    constexpr int kDesktopDefault = 10000;
+    // Qt takes an int; a longer wish than that is the desktop's to cut anyway.
+    const int timeout =
+        data.uTimeout == 0 || data.uTimeout > 60000 ? kDesktopDefault : int(data.uTimeout);
+    shown.trayIcon->showMessage(balloon.Title, balloon.Text, BalloonIcon(data.dwInfoFlags),
+                                timeout);
+  }
+  area.lastBalloon = std::move(balloon);
+  ++area.balloonCount;
 }
 
 // Qt reports whole gestures; the icon's owner expects the mouse messages a shell sends.
@@ -68,7 +114,8 @@ void Apply(ShownIcon& shown, const TNotifyIconDataA& data) {
     shown.data.hIcon = data.hIcon;
   if (data.uFlags & NIF_TIP)
     std::memcpy(shown.data.szTip, data.szTip, sizeof data.szTip);
-  shown.data.uFlags |= data.uFlags;
+  // A balloon is shown once, not again with every later change of the icon.
+  shown.data.uFlags |= data.uFlags & ~NIF_INFO;
   if (data.uFlags & NIF_MESSAGE)
     shown.data.uCallbackMessage = data.uCallbackMessage;
   if (shown.trayIcon == nullptr)
@@ -99,12 +146,14 @@ bool Shell_NotifyIconA(std::uint32_t message, const TNotifyIconDataA& data) {
         Apply(shown, data);
         shown.trayIcon->show();
       }
+      ShowBalloon(area, shown, data);
       return true;
     }
     case NIM_MODIFY:
       if (found == area.icons.end())
         return false;
       Apply(found->second, data);
+      ShowBalloon(area, found->second, data);
       return true;
     case NIM_DELETE:
       if (found == area.icons.end())
@@ -128,6 +177,14 @@ std::optional<TNotifyIconCall> LastNotifyIconCall() {
 
 bool NotifyIconShown(const TNotifyIconWindow* window, std::uint32_t id) {
   return Area().icons.count(std::make_pair(window, id)) != 0;
+}
+
+std::optional<TNotifyIconBalloon> LastNotifyIconBalloon() {
+  return Area().lastBalloon;
+}
+
+std::uint64_t NotifyIconBalloonCount() {
+  return Area().balloonCount;
 }
 
 }  // namespace ui

@@ -46,6 +46,7 @@ TEST_F(SettingsFileTest, FirstStartIsAClientWithNoEntryAndStartDayOne) {
   EXPECT_EQ(loaded.Settings.Password, "");
   EXPECT_EQ(loaded.Settings.StartDay, 1);
   EXPECT_FALSE(loaded.PasswordError);
+  EXPECT_FALSE(loaded.Unreadable);
   EXPECT_EQ(roles_, std::vector<bool>{false});
 }
 
@@ -143,6 +144,60 @@ TEST_F(SettingsFileTest, FileIsCreatedForItsOwnerOnlyAndKeepsOtherKeys) {
   EXPECT_EQ(base::TIniFile(path_).ReadString("Bus", "Scope", ""), "lan");
 }
 
+// The desktop keys live in a section of their own, which older copies skip; they write
+// the keys they know and keep the rest, so both kinds of copy can share one file.
+TEST_F(SettingsFileTest, DesktopKeysRoundTripInTheirOwnSectionBesideTheOldOnes) {
+  TAgentSettings settings{true, 0, "ann", "pw", 5};
+  settings.Autostart = true;
+  settings.Notifications = false;
+  SaveAgentSettings(path_, settings);
+  const base::TIniFile ini(path_);
+  EXPECT_EQ(ini.ReadString(kDesktopSection, "Autostart", ""), "1");
+  EXPECT_EQ(ini.ReadString(kDesktopSection, "Notifications", ""), "0");
+  EXPECT_FALSE(ini.ValueExists(kSettingsSection, "Autostart"));
+  EXPECT_FALSE(ini.ValueExists(kSettingsSection, "Notifications"));
+
+  TLoadedSettings loaded = Load();
+  EXPECT_TRUE(loaded.Settings.Autostart);
+  EXPECT_FALSE(loaded.Settings.Notifications);
+  EXPECT_EQ(loaded.Settings.StartDay, 5);
+
+  // A copy that knows nothing of them rewrites only its own section.
+  base::TIniFile(path_).WriteInteger(kSettingsSection, "StartDay", 9);
+  loaded = Load();
+  EXPECT_TRUE(loaded.Settings.Autostart);
+  EXPECT_FALSE(loaded.Settings.Notifications);
+}
+
+struct DesktopKeysCase {
+  const char* name;
+  const char* file;
+  bool autostart;
+  bool notifications;
+  friend void PrintTo(const DesktopKeysCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class DesktopKeysTest : public SettingsFileTest,
+                        public ::testing::WithParamInterface<DesktopKeysCase> {};
+
+TEST_P(DesktopKeysTest, AreReadWithTheirDefaults) {
+  WriteFile(GetParam().file);
+  const TLoadedSettings loaded = Load();
+  EXPECT_EQ(loaded.Settings.Autostart, GetParam().autostart);
+  EXPECT_EQ(loaded.Settings.Notifications, GetParam().notifications);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DesktopKeysTest,
+    ::testing::Values(
+        DesktopKeysCase{"NoFile", "", false, true},
+        DesktopKeysCase{"OlderFile", "[Configuration]\nAsServer=0\nStartDay=3\n", false, true},
+        DesktopKeysCase{"Both", "[Desktop]\nAutostart=1\nNotifications=0\n", true, false},
+        DesktopKeysCase{"InTheWrongSection", "[Configuration]\nAutostart=1\nNotifications=0\n",
+                        false, true},
+        DesktopKeysCase{"NotANumber", "[Desktop]\nAutostart=on\nNotifications=off\n", false, true}),
+    platform::testing::CaseName());
+
 TEST_F(SettingsFileTest, FolderOfANewFileIsCreated) {
   const std::string nested = (dir_.path() / "config" / "nimbrel" / "nimbrel.ini").string();
   SaveAgentSettings(nested, {false, -1, "", "", 3});
@@ -172,6 +227,7 @@ TEST_F(SettingsFileTest, AnUnreadableFileIsToldAtStartWithItsNameAndReason) {
   std::filesystem::create_directory(path_);
   const TLoadedSettings loaded = Load();
   EXPECT_FALSE(loaded.Settings.AsServer);
+  EXPECT_TRUE(loaded.Unreadable);
   ASSERT_EQ(loaded.Notices.size(), 1u);
   EXPECT_NE(loaded.Notices[0].find(path_ + " cannot be read: Is a directory"), std::string::npos)
       << loaded.Notices[0];

@@ -15,9 +15,9 @@ namespace {
 
 std::string Describe(const TProgramOptions& o) {
   std::ostringstream text;
-  text << "Headless=" << o.Headless << " Help=" << o.Help << " Version=" << o.Version
-       << " Settings=\"" << o.SettingsFile << "\" PhoneBook=\"" << o.PhoneBook << "\" LogDir=\""
-       << o.LogDir << "\" ControlSocket=\"" << o.ControlSocket
+  text << "Headless=" << o.Headless << " Hidden=" << o.Hidden << " Help=" << o.Help
+       << " Version=" << o.Version << " Settings=\"" << o.SettingsFile << "\" PhoneBook=\""
+       << o.PhoneBook << "\" LogDir=\"" << o.LogDir << "\" ControlSocket=\"" << o.ControlSocket
        << "\" ControlGroup=" << o.ControlGroup << " System=" << o.System << " Qt=[";
   for (const std::string& arg : o.QtArguments)
     text << " \"" << arg << "\"";
@@ -64,6 +64,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         AcceptedCase{"Nothing", {}, [](TProgramOptions&) {}},
         AcceptedCase{"Headless", {"--headless"}, [](TProgramOptions& o) { o.Headless = true; }},
+        AcceptedCase{"HiddenWithQtOptions",
+                     {"--hidden", "-platform", "offscreen"},
+                     [](TProgramOptions& o) {
+                       o.Hidden = true;
+                       o.QtArguments = {"-platform", "offscreen"};
+                     }},
         AcceptedCase{"HelpLong", {"--help"}, [](TProgramOptions& o) { o.Help = true; }},
         AcceptedCase{"HelpShort", {"-h"}, [](TProgramOptions& o) { o.Help = true; }},
         AcceptedCase{"Version", {"--version"}, [](TProgramOptions& o) { o.Version = true; }},
@@ -191,6 +197,10 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--headless", "-platform", "offscreen"},
                     "\"-platform\" is not an option of nimbrel; with --headless"},
         RefusedCase{"QtOptionBeforeHeadless", {"-reverse", "--headless"}, "\"-reverse\""},
+        RefusedCase{"HiddenWhenHeadless",
+                    {"--headless", "--hidden"},
+                    "--hidden starts the window hidden; with --headless there is no window"},
+        RefusedCase{"HiddenWithValue", {"--hidden=1"}, "--hidden takes no value"},
         RefusedCase{"SocketPathTooLong",
                     {"--control-socket", kLongestSocketPath + "x"},
                     "108 bytes long; a socket path holds at most 107"}),

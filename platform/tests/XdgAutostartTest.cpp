@@ -1,15 +1,14 @@
 #include "platform/XdgAutostart.h"
 
 #include <gtest/gtest.h>
-#include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "platform/tests/DesktopFileValidator.h"
 #include "platform/tests/FileText.h"
 #include "platform/tests/ScopedVariable.h"
 #include "platform/tests/TestNames.h"
@@ -278,8 +277,6 @@ TEST(AutostartFolder, FollowsXdgConfigHomeOnlyWhenItIsAbsolute) {
 // The freedesktop validator reads the entry as a desktop session would; every complaint
 // it makes (errors, warnings and hints) is shown with the failure.
 TEST_F(AutostartFileTest, TheDesktopFileValidatorTakesOurEntry) {
-  if (::system("command -v desktop-file-validate >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "desktop-file-validate is not installed";
   TAutostartEntry entry;
   entry.Executable = "/opt/my apps/$HOME/100%/nimbrel";
   entry.Arguments = {"--settings", "/home/ann/a \"b\"/nimbrel.ini", "--hidden"};
@@ -289,16 +286,11 @@ TEST_F(AutostartFileTest, TheDesktopFileValidatorTakesOurEntry) {
   std::string text;
   ASSERT_FALSE(FormatAutostartEntry(entry, text));
   ASSERT_FALSE(WriteAutostartEntry(path_, text));
-  const std::string command = "desktop-file-validate '" + path_.string() + "' 2>&1";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string output;
-  char buffer[512];
-  while (const std::size_t got = fread(buffer, 1, sizeof buffer, pipe))
-    output.append(buffer, got);
-  const int status = ::pclose(pipe);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
-  EXPECT_EQ(output, "") << text;
+  const std::optional<testing::DesktopFileVerdict> verdict = testing::ValidateDesktopFile(path_);
+  if (!verdict)
+    GTEST_SKIP() << "desktop-file-validate is not installed";
+  EXPECT_TRUE(verdict->accepted) << verdict->complaints;
+  EXPECT_EQ(verdict->complaints, "") << text;
 }
 
 }  // namespace

@@ -144,6 +144,58 @@ TEST_F(TrayBarTest, TipOfAVeryLongHintIsItsFirstWholeCharacters) {
   platform::SetSystemCodePage("");
 }
 
+// A notification may carry an error text or a caller's name from the bus: the texts are
+// cut to whole characters within the record's fields, and the balloon is shown once,
+// not again with the icon's next change.
+TEST_F(TrayBarTest, BalloonIsShownOnceWithItsTextsCutToWholeCharacters) {
+  tray->Loaded();
+  const std::uint64_t before = NotifyIconBalloonCount();
+  ASSERT_TRUE(tray->ShowBalloonHint(QString(100, QLatin1Char('t')), QString(300, QChar(0x00E9)),
+                                    NIIF_WARNING));
+  EXPECT_EQ(NotifyIconBalloonCount(), before + 1);
+  const auto balloon = LastNotifyIconBalloon();
+  ASSERT_TRUE(balloon.has_value());
+  EXPECT_EQ(balloon->Title, QString(63, QLatin1Char('t')));
+  EXPECT_EQ(balloon->Text, QString(127, QChar(0x00E9)));  // two bytes each: 254 of 255
+  EXPECT_EQ(balloon->InfoFlags, NIIF_WARNING);
+  EXPECT_EQ(balloon->Wnd, LastNotifyIconCall()->data.Wnd);
+  EXPECT_EQ(balloon->uID, 1u);
+
+  tray->SetHint(QStringLiteral("next"));
+  EXPECT_EQ(LastNotifyIconCall()->data.uFlags & NIF_INFO, 0u);
+  EXPECT_EQ(NotifyIconBalloonCount(), before + 1);
+
+  // An empty text shows nothing; an icon that is not there shows no balloon.
+  EXPECT_TRUE(tray->ShowBalloonHint(QStringLiteral("title"), QString(), NIIF_INFO));
+  tray->SetIconVisible(false);
+  EXPECT_FALSE(tray->ShowBalloonHint(QStringLiteral("title"), QStringLiteral("text"), NIIF_INFO));
+  EXPECT_EQ(NotifyIconBalloonCount(), before + 1);
+}
+
+// A caller of the shell that fills a text field to its end, with no terminating zero,
+// gets that field's bytes and not one beyond.
+TEST(ShellNotifyBalloonTest, AnUnterminatedFieldIsReadToItsEndOnly) {
+  struct Window : TNotifyIconWindow {
+    void Perform(std::uint32_t, std::uintptr_t, std::intptr_t) override {}
+  } window;
+  TNotifyIconDataA data;
+  data.Wnd = &window;
+  data.uID = 7;
+  ASSERT_TRUE(Shell_NotifyIconA(NIM_ADD, data));
+  data.uFlags = NIF_INFO;
+  std::memset(data.szInfo, 'i', sizeof data.szInfo);
+  std::memset(data.szInfoTitle, 't', sizeof data.szInfoTitle);
+  data.dwInfoFlags = NIIF_ERROR;
+  EXPECT_TRUE(Shell_NotifyIconA(NIM_MODIFY, data));
+  const auto balloon = LastNotifyIconBalloon();
+  Shell_NotifyIconA(NIM_DELETE, data);
+  ASSERT_TRUE(balloon.has_value());
+  EXPECT_EQ(balloon->Text, QString(256, QLatin1Char('i')));
+  EXPECT_EQ(balloon->Title, QString(64, QLatin1Char('t')));
+  EXPECT_EQ(balloon->Wnd, &window);
+  EXPECT_EQ(balloon->uID, 7u);
+}
+
 TEST_F(TrayBarTest, IconIndexIsClampedToTheList) {
   tray->SetIconIndex(2);
   EXPECT_EQ(tray->IconIndex(), 0);  // no list yet
