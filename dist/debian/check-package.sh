@@ -121,8 +121,10 @@ if [ -n "$sanitize" ]; then
   echo "skipped installing: a sanitizer build ($sanitize) is no package a user installs"
   exit 77
 fi
-if dpkg-query -W -f='${Status}' nimbrel 2>/dev/null | grep -q 'installed'; then
-  echo "skipped installing: a package nimbrel is installed already, and is left alone"
+# Any trace of one (unpacked, or removed with its files left) is the user's, not ours to purge.
+status=$(dpkg-query -W -f='${db:Status-Status}' nimbrel 2>/dev/null || true)
+if [ -n "$status" ] && [ "$status" != not-installed ]; then
+  echo "skipped installing: a package nimbrel is on this machine already ($status), and is left alone"
   exit 77
 fi
 
