@@ -14,9 +14,14 @@ void TMenuItem::SetCaption(const QString& caption) {
   ShowCaption(caption);
 }
 
+QString TMenuItem::Caption() const {
+  return isSeparator() ? QStringLiteral("-") : text();
+}
+
 void TMenuItem::ShowCaption(const QString& caption) {
-  setText(caption);
-  setSeparator(caption == QLatin1String("-"));
+  const bool separator = caption == QLatin1String("-");
+  setSeparator(separator);
+  setText(separator ? QString() : caption);
 }
 
 void TMenuItem::SetChecked(bool checked) {

@@ -11,13 +11,14 @@ namespace ui {
 
 class TPopupMenu;
 
-// One entry of a menu. A caption of "-" makes it a separator. Bound to an action, it
+// One entry of a menu. A caption of "-" makes it a separator; the separator keeps no
+// text, since Qt's styles draw a separator's text as a section title. Bound to an action, it
 // shows the action's caption, hint and state and runs the action when clicked; a caption
 // given to the item itself after that is its own, and stays when the action changes.
 class TMenuItem : public QAction {
   Q_OBJECT
   Q_PROPERTY(QString Name READ objectName WRITE setObjectName)
-  Q_PROPERTY(QString Caption READ text WRITE SetCaption)
+  Q_PROPERTY(QString Caption READ Caption WRITE SetCaption)
   Q_PROPERTY(QString Hint READ toolTip WRITE setToolTip)
   Q_PROPERTY(bool Checked READ isChecked WRITE SetChecked)
   Q_PROPERTY(bool Enabled READ isEnabled WRITE setEnabled)
@@ -27,6 +28,7 @@ class TMenuItem : public QAction {
  public:
   explicit TMenuItem(TPopupMenu& menu);
 
+  QString Caption() const;
   void SetCaption(const QString& caption);
   void SetChecked(bool checked);
   bool Default() const { return default_; }

@@ -145,6 +145,12 @@ TEST(ClassLibraryTest, MenuItemRunsItsHandlerOrElseItsAction) {
   EXPECT_EQ(handled, 1);
   item.SetCaption("-");
   EXPECT_TRUE(item.isSeparator());
+  // Qt's styles draw a separator's text as a section title: the "-" must not show.
+  EXPECT_TRUE(item.text().isEmpty());
+  EXPECT_EQ(item.property("Caption").toString(), "-");
+  item.SetCaption("Close");
+  EXPECT_FALSE(item.isSeparator());
+  EXPECT_EQ(item.text(), "Close");
 }
 
 // The close item carries its own caption: its action has none, and a change of the
