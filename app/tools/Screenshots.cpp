@@ -254,6 +254,9 @@ int main(int argc, char** argv) {
     result.Bus = &bus;
     result.SettingsFile = (work / settings).string();
     result.LogDir = work.string() + "/" + logs;
+    // A folder of the tool's own, so the menu's autostart item shows as a user sees it
+    // and the user's own desktop is never touched.
+    result.AutostartFolder = (work / "autostart").string();
     return result;
   };
   // Each window shows at the same place, alone, for its pictures.
