@@ -3,17 +3,24 @@
 #   - builds it (scripts/package.sh --build-dir), runs lintian on it (any error fails),
 #     and checks the shipped desktop entry and AppStream metadata with their validators
 #     and the layout of the files (private libraries, language file, icons, docs);
-#   - as root, outside a sanitizer build: installs it with apt-get, runs the installed
+#   - as root: installs it with apt-get, runs the installed
 #     programs (the window's language file found under /usr/share/nimbrel, nimbrelctl,
 #     its manual page and bash completion) and purges it again, also when a check fails.
-# Exits 77 (skipped) when a tool is missing, and before installing when not root, in a
-# sanitizer build or when a package nimbrel is installed already (it is not replaced).
+# Exits 77 (skipped) in a sanitizer build or when a tool is missing, and before installing
+# when not root or when a package nimbrel is installed already (it is not replaced).
 # Usage: check-package.sh BUILD_DIR [SANITIZE]
 set -euo pipefail
 
 build=${1:?usage: check-package.sh BUILD_DIR [SANITIZE]}
 sanitize=${2:-}
 root=$(cd "$(dirname "$0")/../.." && pwd)
+
+# A sanitizer build is no package anyone installs, and the plain build checks the same
+# files: linting its runtime-laden binaries would only test the sanitizer.
+if [ -n "$sanitize" ]; then
+  echo "skipped: a sanitizer build ($sanitize) is packaged by no one"
+  exit 77
+fi
 
 for tool in dpkg-deb dpkg-shlibdeps lintian desktop-file-validate appstreamcli readelf; do
   if ! command -v $tool >/dev/null; then
@@ -115,10 +122,6 @@ echo "lintian, desktop-file-validate, appstreamcli and the layout pass"
 # Installing it changes this machine: only where that is allowed and means something.
 if [ "$(id -u)" -ne 0 ]; then
   echo "skipped installing: that needs root"
-  exit 77
-fi
-if [ -n "$sanitize" ]; then
-  echo "skipped installing: a sanitizer build ($sanitize) is no package a user installs"
   exit 77
 fi
 # Any trace of one (unpacked, or removed with its files left) is the user's, not ours to purge.
