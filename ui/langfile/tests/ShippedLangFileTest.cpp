@@ -26,10 +26,12 @@ TEST(ShippedLangFile, DefinesEnglishAndChineseWithCompleteItems) {
     EXPECT_EQ(item.Value.find('\n'), std::string::npos);
     (item.IsResItem ? resources : components)++;
   }
-  EXPECT_EQ(components, 48);
-  EXPECT_EQ(resources, 56);
+  EXPECT_EQ(components, 52);
+  EXPECT_EQ(resources, 60);
   ASSERT_NE(list.FindLangItem(2052, "Reauthentication (after callback) is starting"), nullptr);
   EXPECT_EQ(list.FindLangItem(2052, "Disconnected")->Value, "已断开");
+  ASSERT_NE(list.FindLangItem(2052, "Connected by %s"), nullptr);
+  EXPECT_NE(list.FindLangItem(2052, "Connected by %s")->Value.find("%s"), std::string::npos);
 }
 
 }  // namespace
