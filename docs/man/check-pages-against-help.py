@@ -156,17 +156,22 @@ class Report:
         self.problems.append(text)
 
 
-def check_nimbrel(program, page, report):
-    text = run_help(program)
-    offered = usage_options(text) | option_list_options(text)
+def check_options_section(offered, source, page, report):
+    """The page's OPTIONS section defines exactly the options the help offers."""
     documented = page.options_defined("OPTIONS")
     for option in sorted(offered - documented.keys()):
-        report.add(f"{page.where()}: `nimbrel --help` lists {option}, "
+        report.add(f"{page.where()}: {source} lists {option}, "
                    f"but the section OPTIONS has no definition line for it")
     for option, line in sorted(documented.items()):
         if option not in offered:
             report.add(f"{page.where(line)}: OPTIONS documents {option}, "
-                       f"but `nimbrel --help` does not list it")
+                       f"but {source} does not list it")
+
+
+def check_nimbrel(program, page, report):
+    text = run_help(program)
+    offered = usage_options(text) | option_list_options(text)
+    check_options_section(offered, "`nimbrel --help`", page, report)
     check_environment(text, "nimbrel --help", page, report)
     check_settings_keys(text, "nimbrel --help", page, report)
 
@@ -253,14 +258,7 @@ def check_nimbrelctl(program, page, report):
                            f"but `{source}` does not list it")
         check_environment(text, source, page, report)
 
-    options = page.options_defined("OPTIONS")
-    for option in sorted(every_option - options.keys()):
-        report.add(f"{page.where()}: the help of nimbrelctl lists {option}, "
-                   f"but the section OPTIONS has no definition line for it")
-    for option, line in sorted(options.items()):
-        if option not in every_option:
-            report.add(f"{page.where(line)}: OPTIONS documents {option}, "
-                       f"but no help of nimbrelctl lists it")
+    check_options_section(every_option, "the help of nimbrelctl", page, report)
     check_environment(top, "nimbrelctl --help", page, report)
 
 
