@@ -38,22 +38,12 @@ std::optional<std::string> ReadSecretFile(const std::string& file, std::string& 
     error = file + ": others may read it (make it readable by its owner only: chmod 600)";
     return std::nullopt;
   }
-  std::string text(kMaxSecretBytes + 1, '\0');
-  std::size_t size = 0;
-  while (size < text.size()) {
-    const ssize_t got = ::read(fd.Get(), text.data() + size, text.size() - size);
-    if (got < 0 && errno == EINTR)
-      continue;
-    if (got < 0) {
-      error = file + ": " + SystemMessage(errno);
-      return std::nullopt;
-    }
-    if (got == 0)
-      break;
-    size += static_cast<std::size_t>(got);
+  std::string text;
+  if (const std::error_code failure = platform::ReadUpTo(fd.Get(), kMaxSecretBytes, text)) {
+    error = file + ": " + SystemMessage(failure.value());
+    return std::nullopt;
   }
-  text.resize(size);
-  if (size > kMaxSecretBytes) {
+  if (text.size() > kMaxSecretBytes) {
     error = file + ": longer than " + std::to_string(kMaxSecretBytes) + " bytes";
     return std::nullopt;
   }

@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <utility>
@@ -132,6 +134,24 @@ std::error_code WriteAll(int fd, std::string_view bytes) {
     if (written == 0)
       return std::make_error_code(std::errc::no_space_on_device);
     bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return {};
+}
+
+std::error_code ReadUpTo(int fd, std::size_t limit, std::string& bytes) {
+  bytes.clear();
+  const std::size_t most = limit == SIZE_MAX ? limit : limit + 1;
+  char buffer[65536];
+  while (bytes.size() < most) {
+    const ssize_t got = ::read(fd, buffer, std::min(sizeof buffer, most - bytes.size()));
+    if (got < 0) {
+      if (errno == EINTR)
+        continue;
+      return LastSystemError();
+    }
+    if (got == 0)
+      break;
+    bytes.append(buffer, static_cast<std::size_t>(got));
   }
   return {};
 }

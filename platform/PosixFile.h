@@ -8,7 +8,9 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <filesystem>
+#include <string>
 #include <string_view>
 #include <system_error>
 
@@ -75,6 +77,11 @@ class FileLock {
 // Writes all of bytes, resuming after signals and short writes. A device that takes no
 // more without saying why gives ENOSPC.
 std::error_code WriteAll(int fd, std::string_view bytes);
+
+// Reads fd to its end into bytes, resuming after signals and short reads, but never more
+// than limit + 1 bytes: a caller that finds bytes.size() > limit has a file too large for
+// it without having held all of it (a device such as /dev/zero has no end).
+std::error_code ReadUpTo(int fd, std::size_t limit, std::string& bytes);
 
 // How ReplaceFile treats the old file and the disk.
 struct ReplaceOptions {

@@ -109,18 +109,10 @@ std::error_code ProfileFile::Load(const std::string& path, ProfileFile& out) {
     return LastSystemError();
   }
   std::string text;
-  char buffer[8192];
-  for (;;) {
-    ssize_t n = ::read(fd.Get(), buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR)
-        continue;
-      return LastSystemError();
-    }
-    if (n == 0)
-      break;
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
+  if (std::error_code error = ReadUpTo(fd.Get(), kMaxProfileBytes, text))
+    return error;
+  if (text.size() > kMaxProfileBytes)
+    return std::make_error_code(std::errc::file_too_large);
   out = FromText(text);
   return {};
 }

@@ -15,6 +15,7 @@
 // Qt-free and independent of base/: failures are reported by return value.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +30,9 @@ enum class ProfileAccess {
   OwnerOnly,  // 0600: for files that hold secrets
 };
 
+// No settings file comes near this; a device named as one (/dev/zero) has no end.
+inline constexpr std::size_t kMaxProfileBytes = std::size_t{16} << 20;
+
 class ProfileFile {
  public:
   ProfileFile() = default;
@@ -40,8 +44,8 @@ class ProfileFile {
   std::string ToText() const;
 
   // Reads the file at path into out. A missing file gives an empty profile and no
-  // error; any other failure (no permission, a directory) is returned and leaves out
-  // empty.
+  // error; any other failure (no permission, a directory, a file larger than
+  // kMaxProfileBytes) is returned and leaves out empty.
   static std::error_code Load(const std::string& path, ProfileFile& out);
   // Replaces the file at path atomically with ToText(). A symbolic link is followed,
   // so the link stays and its target is replaced.

@@ -210,22 +210,12 @@ std::error_code InspectAutostartFile(const std::filesystem::path& path, TAutosta
   file.Kind = AutostartFileKind::Foreign;
   if (!S_ISREG(info.st_mode) || static_cast<std::size_t>(info.st_size) > kAutostartEntryReadLimit)
     return {};
-  std::string text(kAutostartEntryReadLimit + 1, '\0');
-  std::size_t filled = 0;
-  while (filled < text.size()) {
-    const ssize_t got = ::read(fd.Get(), text.data() + filled, text.size() - filled);
-    if (got < 0 && errno == EINTR)
-      continue;
-    if (got < 0)
-      return LastSystemError();
-    if (got == 0)
-      break;
-    filled += static_cast<std::size_t>(got);
-  }
+  std::string text;
+  if (std::error_code error = ReadUpTo(fd.Get(), kAutostartEntryReadLimit, text))
+    return error;
   // Grown since it was measured: still too large to be ours.
-  if (filled > kAutostartEntryReadLimit)
+  if (text.size() > kAutostartEntryReadLimit)
     return {};
-  text.resize(filled);
   if (CarriesMarker(text)) {
     file.Kind = AutostartFileKind::Ours;
     file.Text = std::move(text);

@@ -60,28 +60,15 @@ bool CreateInitialPhoneBook(const std::string& path) {
   return !error || error == std::errc::file_exists;
 }
 
-// The whole file in one string of its own size, read through the descriptor that was
-// measured, so a file that grows meanwhile is still read only up to the limit.
+// The whole file, read through the descriptor that was checked, so a file that grows
+// meanwhile is still read only up to the limit.
 DWORD ReadPhoneBookText(const std::string& file, std::string& text) {
   const UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat info {};
   if (fd.Get() < 0 || ::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode))
     return ERROR_CANNOT_OPEN_PHONEBOOK;
-  if (static_cast<std::uintmax_t>(info.st_size) > kMaxPhoneBookBytes)
+  if (ReadUpTo(fd.Get(), kMaxPhoneBookBytes, text) || text.size() > kMaxPhoneBookBytes)
     return ERROR_CANNOT_LOAD_PHONEBOOK;
-  text.resize(static_cast<std::size_t>(info.st_size));
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::read(fd.Get(), text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n < 0)
-      return ERROR_CANNOT_LOAD_PHONEBOOK;
-    if (n == 0)
-      break;  // the file shrank meanwhile
-    done += static_cast<std::size_t>(n);
-  }
-  text.resize(done);
   return ERROR_SUCCESS;
 }
 

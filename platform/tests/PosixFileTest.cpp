@@ -135,6 +135,57 @@ TEST_F(PosixFileTest, WriteAllDeliversEveryByteThoughSignalsInterruptIt) {
   EXPECT_TRUE(received == sent) << received.size() << " of " << sent.size() << " bytes";
 }
 
+// --- ReadUpTo ------------------------------------------------------------------------
+
+TEST_F(PosixFileTest, ReadUpToTakesEveryByteThoughSignalsInterruptIt) {
+  int ends[2];
+  ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+  UniqueFd readEnd(ends[0]);
+  UniqueFd writeEnd(ends[1]);
+  std::string sent(64 * 1024, '\0');
+  for (std::size_t i = 0; i < sent.size(); ++i)
+    sent[i] = static_cast<char>(i * 5 + i / 253);
+  // A slow writer keeps the reader blocked, where a signal interrupts it.
+  std::thread writer([&] {
+    for (std::size_t at = 0; at < sent.size(); at += 512) {
+      EXPECT_FALSE(WriteAll(writeEnd.Get(), std::string_view(sent).substr(at, 512)));
+      std::this_thread::sleep_for(1ms);
+    }
+    writeEnd.Reset();
+  });
+  Interrupter interrupter(::pthread_self());
+  std::string received = "stale";
+  const std::error_code error = ReadUpTo(readEnd.Get(), sent.size(), received);
+  const int caught = interrupter.Stop();
+  writer.join();
+
+  EXPECT_FALSE(error) << error.message();
+  EXPECT_GT(caught, 0);
+  EXPECT_TRUE(received == sent) << received.size() << " of " << sent.size() << " bytes";
+}
+
+TEST_F(PosixFileTest, ReadUpToStopsOneByteBeyondItsLimit) {
+  const fs::path file = directory_ / "exact";
+  ASSERT_FALSE(ReplaceFile(file, std::string(1000, 'x'), {}));
+  struct Case {
+    const char* path;
+    std::size_t limit;
+    std::size_t expected;
+  };
+  const std::string exact = file.string();
+  for (const Case c : {Case{exact.c_str(), 1000, 1000}, Case{exact.c_str(), 999, 1000},
+                       Case{exact.c_str(), 10, 11}, Case{"/dev/zero", 100000, 100001}}) {
+    UniqueFd fd(::open(c.path, O_RDONLY | O_CLOEXEC));
+    ASSERT_TRUE(fd.Valid()) << c.path;
+    std::string bytes;
+    EXPECT_FALSE(ReadUpTo(fd.Get(), c.limit, bytes));
+    EXPECT_EQ(bytes.size(), c.expected) << c.path << " limit " << c.limit;
+  }
+  UniqueFd folder(::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  std::string bytes;
+  EXPECT_EQ(ReadUpTo(folder.Get(), 10, bytes), std::make_error_code(std::errc::is_a_directory));
+}
+
 TEST_F(PosixFileTest, WriteAllReportsTheSystemsReason) {
   UniqueFd full(::open("/dev/full", O_WRONLY | O_CLOEXEC));
   ASSERT_TRUE(full.Valid());

@@ -199,6 +199,22 @@ TEST_F(ProfileFileOnDisk, SaveThroughSymlinkReplacesTheTarget) {
   EXPECT_EQ(Slurp(real), "[a]\nx=2\n");
 }
 
+TEST_F(ProfileFileOnDisk, AFileLargerThanAnySettingsFileIsRefusedNotHeld) {
+  const fs::path huge = dir_ / "huge.ini";
+  Spit(huge, "[a]\nx=1\n");
+  fs::resize_file(huge, kMaxProfileBytes + 1);
+  for (const std::string& path : {huge.string(), std::string("/dev/zero")}) {
+    ProfileFile profile = ProfileFile::FromText("[kept]\n");
+    EXPECT_EQ(ProfileFile::Load(path, profile), std::make_error_code(std::errc::file_too_large))
+        << path;
+    EXPECT_TRUE(profile.Sections().empty()) << path;
+  }
+  fs::resize_file(huge, kMaxProfileBytes);
+  ProfileFile profile;
+  EXPECT_FALSE(ProfileFile::Load(huge.string(), profile)) << "the limit itself is allowed";
+  EXPECT_EQ(profile.Value("a", "x"), "1");
+}
+
 TEST_F(ProfileFileOnDisk, FailuresAreReportedAndLeaveTheOldFile) {
   ProfileFile profile;
   EXPECT_TRUE(ProfileFile::Load(dir_, profile)) << "a directory is not a profile";

@@ -333,21 +333,11 @@ std::optional<std::string> ReadWholeFile(const std::string& fileName) {
   if (file.Get() < 0)
     RaiseOpenError(fileName, errno);
   std::string bytes;
-  char buffer[65536];
-  while (true) {
-    const ssize_t got = ::read(file.Get(), buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR)
-      continue;
-    if (got < 0)
-      RaiseOpenError(fileName, errno);
-    if (got == 0)
-      break;
-    if (bytes.size() + static_cast<std::size_t>(got) > kMaxLangFileBytes)
-      throw EFOpenError("Cannot open file \"" + fileName + "\". It is larger than " +
-                        std::to_string(kMaxLangFileBytes >> 20) +
-                        " MiB, which no language file is.");
-    bytes.append(buffer, static_cast<std::size_t>(got));
-  }
+  if (const std::error_code error = platform::ReadUpTo(file.Get(), kMaxLangFileBytes, bytes))
+    RaiseOpenError(fileName, error.value());
+  if (bytes.size() > kMaxLangFileBytes)
+    throw EFOpenError("Cannot open file \"" + fileName + "\". It is larger than " +
+                      std::to_string(kMaxLangFileBytes >> 20) + " MiB, which no language file is.");
   return bytes;
 }
 
