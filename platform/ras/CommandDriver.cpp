@@ -154,22 +154,15 @@ bool CommandDriverSettings::FromLink(const std::string& link, CommandDriverSetti
 DWORD CommandDriver::Validate(const PhoneBookEntry& entry) const {
   CommandDriverSettings settings;
   std::string problem;
-  if (CommandDriverSettings::Parse(entry, settings, problem)) {
-    failures_.Forget(entry.name);
-    return ERROR_SUCCESS;
-  }
-  failures_.Record(entry.name, "Invalid information found in the phone book: " + entry.name + ": " +
-                                   problem + ".");
-  return ERROR_CORRUPT_PHONEBOOK;
+  const bool valid = CommandDriverSettings::Parse(entry, settings, problem);
+  return CheckedEntry(entry.name, valid, problem + ".");
 }
 
 DialResult CommandDriver::Dial(const DialRequest& request, DialControl& control) {
   CommandDriverSettings settings;
   std::string problem;
   if (!CommandDriverSettings::Parse(request.entry, settings, problem)) {
-    return Fail(request.entry.name, ERROR_CORRUPT_PHONEBOOK,
-                "Invalid information found in the phone book: " + request.entry.name + ": " +
-                    problem + ".");
+    return FailOnPhoneBook(request.entry.name, problem + ".");
   }
   failures_.Forget(request.entry.name);
   const auto wait = [&](milliseconds slice) { return control.Wait(std::max(slice, kDialSlice)); };

@@ -2,6 +2,7 @@
 
 #include "platform/AsciiCase.h"
 #include "platform/ras/LineDriver.h"
+#include "platform/ras/RasErrors.h"
 
 namespace platform::ras {
 
@@ -31,6 +32,26 @@ std::string DialFailureTexts::Find(const std::string& entry) const {
   std::lock_guard lock(mutex_);
   const auto it = texts_.find(Key(entry));
   return it == texts_.end() ? "" : it->second;
+}
+
+DWORD DescribesDialFailures::CheckedEntry(const std::string& entry, bool valid,
+                                          const std::string& problem) const {
+  if (valid) {
+    failures_.Forget(entry);
+    return ERROR_SUCCESS;
+  }
+  failures_.Record(entry, PhoneBookProblem(entry, problem));
+  return ERROR_CORRUPT_PHONEBOOK;
+}
+
+DialResult DescribesDialFailures::FailOnPhoneBook(const std::string& entry,
+                                                  const std::string& problem) {
+  return Fail(entry, ERROR_CORRUPT_PHONEBOOK, PhoneBookProblem(entry, problem));
+}
+
+std::string DescribesDialFailures::PhoneBookProblem(const std::string& entry,
+                                                    const std::string& problem) {
+  return "Invalid information found in the phone book: " + entry + ": " + problem;
 }
 
 }  // namespace platform::ras

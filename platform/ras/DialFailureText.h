@@ -50,6 +50,15 @@ class DescribesDialFailures {
     return {error, ""};
   }
 
+  // Validate's answer for entry's settings: ERROR_SUCCESS, forgetting the words of its
+  // last failure, when they are valid; else ERROR_CORRUPT_PHONEBOOK, keeping
+  // PhoneBookProblem(entry, problem) as its words.
+  DWORD CheckedEntry(const std::string& entry, bool valid, const std::string& problem) const;
+  // A dial of entry whose settings are not valid: fails as Validate would.
+  DialResult FailOnPhoneBook(const std::string& entry, const std::string& problem);
+  // "Invalid information found in the phone book: <entry>: <problem>".
+  static std::string PhoneBookProblem(const std::string& entry, const std::string& problem);
+
   // Validate, which is const, is asked before a dial and may fail it with no Dial to follow.
   mutable DialFailureTexts failures_;
 };

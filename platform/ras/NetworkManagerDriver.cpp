@@ -557,13 +557,8 @@ bool NetworkManagerLink::FromText(const std::string& text, NetworkManagerLink& l
 DWORD NetworkManagerDriver::Validate(const PhoneBookEntry& entry) const {
   Settings settings;
   std::string problem;
-  if (Settings::Parse(entry, settings, problem)) {
-    failures_.Forget(entry.name);
-    return ERROR_SUCCESS;
-  }
-  failures_.Record(entry.name, "Invalid information found in the phone book: " + entry.name + ": " +
-                                   problem + ".");
-  return ERROR_CORRUPT_PHONEBOOK;
+  const bool valid = Settings::Parse(entry, settings, problem);
+  return CheckedEntry(entry.name, valid, problem + ".");
 }
 
 DialResult NetworkManagerDriver::Dial(const DialRequest& request, DialControl& control) {
@@ -571,8 +566,7 @@ DialResult NetworkManagerDriver::Dial(const DialRequest& request, DialControl& c
   Settings settings;
   std::string invalid;
   if (!Settings::Parse(request.entry, settings, invalid)) {
-    return Fail(entry, ERROR_CORRUPT_PHONEBOOK,
-                "Invalid information found in the phone book: " + entry + ": " + invalid + ".");
+    return FailOnPhoneBook(entry, invalid + ".");
   }
   failures_.Forget(entry);
   StateWalk walk(control);

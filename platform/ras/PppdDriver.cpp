@@ -96,9 +96,9 @@ class LogReader {
   std::string line_;
 };
 
-std::string PhoneBookProblem(const std::string& entry, const std::string& problem) {
-  return "Invalid information found in the phone book: " + entry + ": the pppd driver needs " +
-         problem;
+// What an entry's keys lack, in the words the driver keeps for it.
+std::string PppdNeeds(const std::string& problem) {
+  return "the pppd driver needs " + problem;
 }
 
 // Control characters of a line pppd passed on (a peer's message) shown as '?'.
@@ -134,12 +134,8 @@ bool PppdLink::Parse(const std::string& text, PppdLink& link) {
 DWORD PppdDriver::Validate(const PhoneBookEntry& entry) const {
   PppdSettings settings;
   std::string problem;
-  if (!PppdSettings::Parse(entry, settings, problem)) {
-    failures_.Record(entry.name, PhoneBookProblem(entry.name, problem));
-    return ERROR_CORRUPT_PHONEBOOK;
-  }
-  failures_.Forget(entry.name);
-  return ERROR_SUCCESS;
+  const bool valid = PppdSettings::Parse(entry, settings, problem);
+  return CheckedEntry(entry.name, valid, PppdNeeds(problem));
 }
 
 DialResult PppdDriver::Dial(const DialRequest& request, DialControl& control) {
@@ -148,7 +144,7 @@ DialResult PppdDriver::Dial(const DialRequest& request, DialControl& control) {
   std::string problem;
   failures_.Forget(entry);
   if (!PppdSettings::Parse(request.entry, settings, problem)) {
-    return Fail(entry, ERROR_CORRUPT_PHONEBOOK, PhoneBookProblem(entry, problem));
+    return FailOnPhoneBook(entry, PppdNeeds(problem));
   }
   PppdInvocation call{entry,
                       request.phoneNumber.empty() ? settings.phoneNumber : request.phoneNumber,
