@@ -177,20 +177,20 @@ struct DialJob : DialControl {
     Notify(RASCS_Connected, ERROR_SUCCESS);
     if (!order.notifier)
       return;
-    if (!order.driver->WaitWhileUp(result.link, *this)) {
-      // Hung up by another process (nimbrelctl line hangup, a second program): the line
-      // is gone as surely as if it had dropped, and the dialing program must hear of it.
-      if (!hangingUpHere)
-        Notify(RASCS_Disconnected, ERROR_SUCCESS);
-      return;
-    }
-    if (UpdateOwnRecord({LinePhase::Connected, LinePhase::Dropped}, [](LineRecord& r) {
+    const bool endedByItself = order.driver->WaitWhileUp(result.link, *this);
+    const bool dropped =
+        endedByItself &&
+        UpdateOwnRecord({LinePhase::Connected, LinePhase::Dropped}, [](LineRecord& r) {
           r.phase = LinePhase::Dropped;
           r.state = RASCS_Disconnected;
           r.error = ERROR_PORT_DISCONNECTED;
-        })) {
+        });
+    // Not dropped but hung up by another process (nimbrelctl line hangup, a second
+    // program): the line is gone as surely, and the dialing program must hear of it. The
+    // driver may see the link go before this dial sees its record go, since that
+    // process takes the link down while it holds the table.
+    if (dropped || !hangingUpHere)
       Notify(RASCS_Disconnected, ERROR_SUCCESS);
-    }
   }
 
   DWORD FinalError() {

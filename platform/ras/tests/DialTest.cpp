@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <new>
 #include <stdexcept>
 
@@ -194,6 +196,115 @@ TEST_F(DialTest, ADialHungUpByAnotherProcessEndsInADisconnectThatIsNoError) {
   EXPECT_EQ(after.back().error, 0u);
   EXPECT_TRUE(Connections().empty());
 }
+
+// A line whose watch sees the link go the moment anyone takes it down, before the
+// process that took it down has removed its record: as NetworkManager's signal or pppd's
+// exit reaches the dialing process while a hang-up elsewhere still holds the table.
+class PromptlyWatchedLine : public LineDriver {
+ public:
+  // One per process: a type-0 notifier carries no context.
+  static const std::shared_ptr<PromptlyWatchedLine>& Shared() {
+    static const auto line = std::make_shared<PromptlyWatchedLine>();
+    return line;
+  }
+
+  void Raise() {
+    std::lock_guard lock(mutex_);
+    up_ = true;
+  }
+
+  std::string DeviceType() const override { return "modem"; }
+  DWORD Validate(const PhoneBookEntry&) const override { return ERROR_SUCCESS; }
+  DialResult Dial(const DialRequest&, DialControl& control) override {
+    for (const RASCONNSTATE state : kFullDial) {
+      if (state != RASCS_Connected && !control.Enter(state))
+        return {ERROR_PORT_DISCONNECTED, ""};
+    }
+    return {ERROR_SUCCESS, "watched-link"};
+  }
+  bool WaitWhileUp(const std::string&, DialControl& control) override {
+    std::unique_lock lock(mutex_);
+    while (up_) {
+      changed_.wait_for(lock, std::chrono::milliseconds(20));
+      if (!up_)
+        break;
+      // A zero wait answers whether to stop without looking at the table.
+      lock.unlock();
+      const bool goOn = control.Wait(std::chrono::milliseconds(0));
+      lock.lock();
+      if (!goOn)
+        return false;
+    }
+    return true;
+  }
+  bool IsUp(const std::string&) const override {
+    std::lock_guard lock(mutex_);
+    return up_;
+  }
+  bool HangUp(const std::string&) override {
+    {
+      std::lock_guard lock(mutex_);
+      up_ = false;
+    }
+    changed_.notify_all();
+    return true;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  bool up_ = true;
+};
+
+struct WatchedHangUpCase {
+  const char* name;
+  bool byAnotherProcess;
+  // What the dialing program hears after Connected.
+  std::vector<RASCONNSTATE> reports;
+  friend void PrintTo(const WatchedHangUpCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class PromptlyWatchedLineTest : public DialTest,
+                                public ::testing::WithParamInterface<WatchedHangUpCase> {
+ protected:
+  void SetUp() override {
+    DialTest::SetUp();
+    PromptlyWatchedLine::Shared()->Raise();
+    RegisterLineDriver("watched", PromptlyWatchedLine::Shared());
+    WritePhoneBook("[Office]\nDriver=watched\n");
+  }
+  void TearDown() override {
+    DialTest::TearDown();
+    RegisterLineDriver("watched", nullptr);
+  }
+};
+
+TEST_P(PromptlyWatchedLineTest,
+       AHangUpIsReportedOnceWhenAnotherProcessMadeItAndNeverWhenThisOneDid) {
+  const WatchedHangUpCase& c = GetParam();
+  const HRASCONN handle = Dial("Office");
+  ASSERT_EQ(NotifierLog::Instance().WaitForDialEnd().back().state, RASCS_Connected);
+  NotifierLog::Instance().Clear();
+  if (c.byAnotherProcess)
+    HangUpAsAnotherProcess(handle);
+  else
+    ASSERT_EQ(RasHangUpA(handle), ERROR_SUCCESS);
+  if (!c.reports.empty())
+    NotifierLog::Instance().WaitFor([](auto& e) { return e.state == RASCS_Disconnected; });
+  // Three times the watch's look-around: a second report would have come by now.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const auto events = NotifierLog::Instance().Events();
+  EXPECT_EQ(States(events), c.reports);
+  for (const auto& e : events)
+    EXPECT_EQ(e.error, 0u);
+  EXPECT_TRUE(Connections().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HangUps, PromptlyWatchedLineTest,
+    ::testing::Values(WatchedHangUpCase{"ByAnotherProcess", true, {RASCS_Disconnected}},
+                      WatchedHangUpCase{"ByThisProcess", false, {}}),
+    platform::testing::CaseName());
 
 struct RefusalCase {
   std::string phoneBook;
