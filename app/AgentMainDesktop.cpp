@@ -1,7 +1,6 @@
 // What the window does on the user's desktop beyond itself: it starts with the desktop
 // session when asked (an autostart entry), and tells the line's changes in a desktop
 // notification while it is hidden, since the tray icon's picture alone is easy to miss.
-#include <algorithm>
 
 #include "agent/AgentTexts.h"
 #include "app/AgentMain.h"
@@ -110,16 +109,14 @@ void TAgentMainform::NotifyChange(const agent::TSessionView& view) {
   if (!view.Error.empty() && view.Error != shown_.Error) {
     TrayBar1->ShowBalloonHint(ui::ToQString(AgentText(agent::kTextNotifyLineError)),
                               ui::ToQString(view.Error), ui::NIIF_ERROR);
-  } else if (view.SessionUp && !shown_.SessionUp) {
-    TrayBar1->ShowBalloonHint(
-        QString::fromLatin1(kProgramName),
-        ui::ToQString(base::Format(AgentText(agent::kTextNotifyConnectedBy), {view.Caller})),
-        ui::NIIF_INFO);
-  } else if (!view.SessionUp && shown_.SessionUp) {
-    TrayBar1->ShowBalloonHint(QString::fromLatin1(kProgramName),
-                              ui::ToQString(AgentText(agent::kTextNotifyDisconnected)),
-                              ui::NIIF_INFO);
+    return;
   }
+  if (view.SessionUp == shown_.SessionUp)
+    return;
+  const std::string text =
+      view.SessionUp ? base::Format(AgentText(agent::kTextNotifyConnectedBy), {view.Caller})
+                     : AgentText(agent::kTextNotifyDisconnected);
+  TrayBar1->ShowBalloonHint(QString::fromLatin1(kProgramName), ui::ToQString(text), ui::NIIF_INFO);
 }
 
 }  // namespace app

@@ -7,14 +7,13 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/CodePage.h"
 #include "platform/PosixFile.h"
 #include "platform/SystemIdentity.h"
 
 namespace platform {
 
 namespace {
-
-constexpr std::string_view kGroup = "Desktop Entry";
 
 bool IsReservedInExec(char c) {
   return std::string_view(" \t\n\"'\\><~|&;$*?#()`").find(c) != std::string_view::npos;
@@ -46,44 +45,6 @@ std::string EscapeValue(std::string_view value) {
   return escaped;
 }
 
-bool IsUtf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t length = 0;
-    char32_t code = 0;
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    } else if ((lead & 0xE0) == 0xC0) {
-      length = 2;
-      code = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-      length = 3;
-      code = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-      length = 4;
-      code = lead & 0x07;
-    } else {
-      return false;
-    }
-    if (i + length > text.size())
-      return false;
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80)
-        return false;
-      code = (code << 6) | (next & 0x3F);
-    }
-    // Overlong forms, surrogates and code points beyond Unicode.
-    constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < kSmallest[length] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
-      return false;
-    i += length;
-  }
-  return true;
-}
-
 // Tab, line feed and return have escapes in a value; no other control character does.
 bool FitsAValue(std::string_view text) {
   for (const char c : text) {
@@ -91,7 +52,9 @@ bool FitsAValue(std::string_view text) {
     if ((byte < 0x20 && c != '\t' && c != '\n' && c != '\r') || byte == 0x7F)
       return false;
   }
-  return IsUtf8(text);
+  // A desktop entry's values are UTF-8; the conversion refuses what is not, overlong
+  // forms and surrogates included.
+  return Utf8ToUtf16(text).has_value();
 }
 
 std::string_view Trim(std::string_view text) {

@@ -15,16 +15,19 @@ namespace ui {
 
 namespace {
 
-// The longest start of the text whose 8-bit form fits into `limit` bytes, never half a
-// character. Only the start that can fit is converted: the hint may hold a caller's name
-// from the bus, of any length.
-std::string TruncatedLocal8Bit(const QString& text, std::size_t limit) {
+// Fills a text field of the notify-icon record with the longest start of text whose
+// 8-bit form fits it with its terminator, never half a character, and zeros after it.
+// Only the start that can fit is converted: the hint may hold a caller's name from the
+// bus, of any length.
+template <std::size_t N>
+void FillField(char (&field)[N], const QString& text) {
+  constexpr std::size_t limit = N - 1;
   const std::u16string_view units(reinterpret_cast<const char16_t*>(text.utf16()),
                                   std::size_t(text.size()));
   std::string bytes =
       FromQString(text.first(qsizetype(platform::Utf16PrefixFor(units, limit).size())));
   bytes.resize(platform::WholeCharPrefix(bytes, limit).size());
-  return bytes;
+  std::fill(std::copy(bytes.begin(), bytes.end(), field), std::end(field), '\0');
 }
 
 }  // namespace
@@ -121,11 +124,7 @@ void TTrayBar::SetIconIndex(int index) {
 
 void TTrayBar::PrepareNotifyData() {
   notifyData_.hIcon = icon_;
-  std::fill(std::begin(notifyData_.szTip), std::end(notifyData_.szTip), '\0');
-  if (!hint_.isEmpty() && showHint_) {
-    const std::string tip = TruncatedLocal8Bit(hint_, sizeof notifyData_.szTip - 1);
-    std::copy(tip.begin(), tip.end(), notifyData_.szTip);
-  }
+  FillField(notifyData_.szTip, showHint_ ? hint_ : QString());
 }
 
 bool TTrayBar::ShowBalloonHint(const QString& title, const QString& text, std::uint32_t infoFlags) {
@@ -133,10 +132,8 @@ bool TTrayBar::ShowBalloonHint(const QString& title, const QString& text, std::u
   // A copy: the record kept for the icon's changes must not carry the balloon along.
   TNotifyIconDataA balloon = notifyData_;
   balloon.uFlags |= NIF_INFO;
-  const std::string titleBytes = TruncatedLocal8Bit(title, sizeof balloon.szInfoTitle - 1);
-  std::copy(titleBytes.begin(), titleBytes.end(), balloon.szInfoTitle);
-  const std::string textBytes = TruncatedLocal8Bit(text, sizeof balloon.szInfo - 1);
-  std::copy(textBytes.begin(), textBytes.end(), balloon.szInfo);
+  FillField(balloon.szInfoTitle, title);
+  FillField(balloon.szInfo, text);
   balloon.dwInfoFlags = infoFlags;
   return Shell_NotifyIconA(NIM_MODIFY, balloon);
 }

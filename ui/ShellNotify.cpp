@@ -40,10 +40,6 @@ QString FieldText(const char (&field)[N]) {
   return ToQString(std::string_view(field, strnlen(field, N)));
 }
 
-QString TipText(const TNotifyIconDataA& data) {
-  return FieldText(data.szTip);
-}
-
 QSystemTrayIcon::MessageIcon BalloonIcon(std::uint32_t infoFlags) {
   // The low bits name the icon; the higher ones (sound, large icon) have no Qt match.
   switch (infoFlags & 3) {
@@ -121,7 +117,7 @@ void Apply(ShownIcon& shown, const TNotifyIconDataA& data) {
   if (shown.trayIcon == nullptr)
     return;
   shown.trayIcon->setIcon(shown.data.hIcon);
-  shown.trayIcon->setToolTip(TipText(shown.data));
+  shown.trayIcon->setToolTip(FieldText(shown.data.szTip));
 }
 
 }  // namespace

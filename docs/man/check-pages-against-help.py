@@ -156,16 +156,24 @@ class Report:
         self.problems.append(text)
 
 
-def check_options_section(offered, source, page, report):
-    """The page's OPTIONS section defines exactly the options the help offers."""
-    documented = page.options_defined("OPTIONS")
+def compare_options(offered, documented, report, undocumented, unoffered):
+    """Both ways: each option the help offers is documented (else undocumented(option)
+    is reported), each documented one is offered (else unoffered(option, line))."""
     for option in sorted(offered - documented.keys()):
-        report.add(f"{page.where()}: {source} lists {option}, "
-                   f"but the section OPTIONS has no definition line for it")
+        report.add(undocumented(option))
     for option, line in sorted(documented.items()):
         if option not in offered:
-            report.add(f"{page.where(line)}: OPTIONS documents {option}, "
-                       f"but {source} does not list it")
+            report.add(unoffered(option, line))
+
+
+def check_options_section(offered, source, page, report):
+    """The page's OPTIONS section defines exactly the options the help offers."""
+    compare_options(
+        offered, page.options_defined("OPTIONS"), report,
+        lambda option: f"{page.where()}: {source} lists {option}, "
+                       f"but the section OPTIONS has no definition line for it",
+        lambda option, line: f"{page.where(line)}: OPTIONS documents {option}, "
+                             f"but {source} does not list it")
 
 
 def check_nimbrel(program, page, report):
@@ -249,13 +257,12 @@ def check_nimbrelctl(program, page, report):
             for number, line in lines:
                 for option in OPTION.findall(line):
                     documented.setdefault(option, number)
-        for option in sorted(offered - documented.keys()):
-            report.add(f"{page.where()}: `{source}` lists {option}, but no definition line "
-                       f"of {command} in the section COMMANDS shows it")
-        for option, line in sorted(documented.items()):
-            if option not in offered:
-                report.add(f"{page.where(line)}: COMMANDS shows {option} for {command}, "
-                           f"but `{source}` does not list it")
+        compare_options(
+            offered, documented, report,
+            lambda option: f"{page.where()}: `{source}` lists {option}, but no definition "
+                           f"line of {command} in the section COMMANDS shows it",
+            lambda option, line: f"{page.where(line)}: COMMANDS shows {option} for "
+                                 f"{command}, but `{source}` does not list it")
         check_environment(text, source, page, report)
 
     check_options_section(every_option, "the help of nimbrelctl", page, report)

@@ -1,7 +1,6 @@
 #include "platform/XdgAutostart.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 #include "platform/tests/DesktopFileValidator.h"
 #include "platform/tests/FileText.h"
 #include "platform/tests/ScopedVariable.h"
+#include "platform/tests/TemporaryDirectory.h"
 #include "platform/tests/TestNames.h"
 
 namespace platform {
@@ -110,23 +110,12 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedEntryCase{"NotUtf8", "/opt/\xb2\xa6/nimbrel", "--hidden"},
                       RefusedEntryCase{"OverlongUtf8", "/opt/\xc0\xaf/nimbrel", "--hidden"},
                       RefusedEntryCase{"CutUtf8", "/opt/\xe6\x8b", "--hidden"},
+                      RefusedEntryCase{"Surrogate", "/opt/\xed\xa0\x80/nimbrel", "--hidden"},
                       RefusedEntryCase{"BadArgument", "/usr/bin/nimbrel", "--settings=\x1b"}),
     testing::CaseName());
 
 class AutostartFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "nimbrel autostart-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    path_ = root_ / "config" / "autostart" / kDesktopEntryFileName;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::permissions(path_.parent_path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(root_, ignored);
-  }
-
   std::string Ours(const std::string& program = "/usr/bin/nimbrel") const {
     TAutostartEntry entry;
     entry.Executable = program;
@@ -143,8 +132,9 @@ class AutostartFileTest : public ::testing::Test {
     std::ofstream(path_, std::ios::binary) << text;
   }
 
-  fs::path root_;
-  fs::path path_;
+  // With a space in its name, as a home folder may have.
+  testing::TemporaryDirectory root_{"nimbrel autostart"};
+  fs::path path_ = root_.path() / "config" / "autostart" / kDesktopEntryFileName;
 };
 
 TEST_F(AutostartFileTest, WrittenIntoANewFolderReadableByTheSessionAndRemovedAgain) {
