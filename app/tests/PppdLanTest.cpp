@@ -307,8 +307,9 @@ TEST_P(PppdLanFailure, TheClientSeesTheLinesErrorInTheTextOfItsCode) {
     seen.push_back(connect);
   }
   EXPECT_EQ(modem_.Dialed(), c.dialed);
-  if (seen.size() == 2u)
+  if (seen.size() == 2u) {
     EXPECT_EQ(seen[1], seen[0]);
+  }
   EXPECT_TRUE(LoggedCallers(0).empty()) << ServerOutput();
 }
 

@@ -13,6 +13,7 @@
 #include "base/FormatDateTime.h"
 #include "base/FormatSettings.h"
 #include "platform/CodePage.h"
+#include "platform/tests/ScopedVariable.h"
 
 // glibc's newlocale builds its search list from LOCPATH and never frees it
 // (__argz_add_sep); these tests set LOCPATH to use locales they made, the program does
@@ -28,29 +29,7 @@ namespace fs = std::filesystem;
 
 constexpr const char* kLocales[] = {"de_DE.UTF-8", "fr_FR.UTF-8", "zh_CN.GBK"};
 
-// An environment variable set for a test's lifetime, then put back as it was.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = ::getenv(name)) {
-      old_ = old;
-    }
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using platform::testing::ScopedVariable;
 
 class LocaleFormatSettingsTest : public ::testing::Test {
  protected:
@@ -93,14 +72,14 @@ class LocaleFormatSettingsTest : public ::testing::Test {
   // could be made here.
   static std::optional<TFormatSettings> SettingsUnder(const char* name) {
     if (SystemHas(name)) {
-      ScopedEnv all("LC_ALL", name);
+      ScopedVariable all("LC_ALL", name);
       return LocaleFormatSettings();
     }
     if (folder_ == nullptr || !fs::exists(*folder_ / name / "LC_MONETARY")) {
       return std::nullopt;
     }
-    ScopedEnv path("LOCPATH", folder_->string());
-    ScopedEnv all("LC_ALL", name);
+    ScopedVariable path("LOCPATH", folder_->string());
+    ScopedVariable all("LC_ALL", name);
     return LocaleFormatSettings();
   }
 
@@ -163,7 +142,7 @@ TEST_F(LocaleFormatSettingsTest, TextsOfAGbkLocaleComeInTheSystemCodePage) {
 }
 
 TEST_F(LocaleFormatSettingsTest, TheCLocaleLeavesTheDefaults) {
-  ScopedEnv all("LC_ALL", "C");
+  ScopedVariable all("LC_ALL", "C");
   const TFormatSettings s = LocaleFormatSettings();
   const TFormatSettings defaults;
   EXPECT_EQ(s.DecimalSeparator, defaults.DecimalSeparator);

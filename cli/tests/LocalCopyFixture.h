@@ -4,7 +4,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <future>
 #include <sstream>
@@ -16,6 +15,7 @@
 #include "cli/Nimbrelctl.h"
 #include "ipc/Units.h"
 #include "platform/ras/tests/RasTestSupport.h"
+#include "platform/tests/ScopedVariable.h"
 
 namespace cli::testing {
 
@@ -29,18 +29,9 @@ class LocalCopyFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     ipc::StartUnits();  // on the main thread, before nimbrelctl's thread starts it again
-    if (const char* chosen = std::getenv("NIMBREL_CONTROL_SOCKET"))
-      saved_ = chosen;
-    ::setenv("NIMBREL_CONTROL_SOCKET", path_.c_str(), 1);
   }
 
-  void TearDown() override {
-    server_.reset();
-    if (saved_)
-      ::setenv("NIMBREL_CONTROL_SOCKET", saved_->c_str(), 1);
-    else
-      ::unsetenv("NIMBREL_CONTROL_SOCKET");
-  }
+  void TearDown() override { server_.reset(); }
 
   // Starts the copy: every request gets lines written, then the connection is closed
   // (close) or kept until the client leaves.
@@ -75,7 +66,7 @@ class LocalCopyFixture : public ::testing::Test {
 
   platform::ras::testing::TemporaryDirectory dir_;
   std::string path_ = (dir_.path() / "control").string();
-  std::optional<std::string> saved_;
+  platform::testing::ScopedVariable socket_{"NIMBREL_CONTROL_SOCKET", path_};
   std::vector<std::string> requests_;
   std::vector<std::shared_ptr<agent::TControlReply>> kept_;
   std::unique_ptr<agent::TControlServer> server_;

@@ -16,34 +16,13 @@
 #include "ipc/NotifyCodes.h"
 #include "ipc/Units.h"
 #include "platform/CodePage.h"
+#include "platform/tests/ScopedVariable.h"
 #include "platform/tests/TestNames.h"
 
 namespace cli {
 namespace {
 
-// Sets an environment variable for the life of the object.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name))
-      saved_ = old;
-    ::setenv(name, value.c_str(), 1);
-    ::tzset();
-  }
-  ~ScopedEnv() {
-    if (saved_)
-      ::setenv(name_, saved_->c_str(), 1);
-    else
-      ::unsetenv(name_);
-    ::tzset();
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> saved_;
-};
+using platform::testing::ScopedVariable;
 
 ipc::TLineReport MakeReport(ipc::LineState state, std::string caller, std::int64_t elapsed,
                             std::optional<std::int64_t> monthTotal) {
@@ -78,7 +57,7 @@ class PrintLineStatusTest : public ::testing::TestWithParam<PrintCase> {
 
 TEST_P(PrintLineStatusTest, FieldsJsonAndExitStatus) {
   const PrintCase& c = GetParam();
-  ScopedEnv zone("TZ", c.zone);
+  ScopedVariable zone("TZ", c.zone);
   ASSERT_TRUE(platform::SetSystemCodePage(c.codePage));
   std::string text = c.text;
   if (const auto mark = text.find("<start>"); mark != std::string::npos)
@@ -220,7 +199,7 @@ TEST_F(StatusCommandTest, ACopyThatGivesNoReportFails) {
 
 TEST_F(StatusCommandTest, AHeldBusWithoutAControlSocketIsSaidPlainly) {
   // No copy listens on the control socket; this test process holds the bus mailbox.
-  ScopedEnv scope("NIMBREL_BUS", "loopback");
+  ScopedVariable scope("NIMBREL_BUS", "loopback");
   const std::string mailbox = "CLISTATUS" + std::to_string(::getpid());
   ipc::TMailSlotNotify holder;
   holder.SetMailBox(mailbox);

@@ -25,6 +25,7 @@
 #include "platform/ras/PhoneBook.h"
 #include "platform/ras/Ras.h"
 #include "platform/ras/RasErrors.h"
+#include "platform/tests/TemporaryDirectory.h"
 
 namespace platform::ras::testing {
 
@@ -142,27 +143,7 @@ class NotifierLog : public EventLog<NotifierEvent> {
   }
 };
 
-// A folder of the test's own, removed with everything in it at the end.
-class TemporaryDirectory {
- public:
-  TemporaryDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "nimbrel-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-      throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TemporaryDirectory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TemporaryDirectory(const TemporaryDirectory&) = delete;
-  TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using platform::testing::TemporaryDirectory;
 
 // A private folder holding the phone book and the runtime directory of the test, so
 // tests running side by side never see each other's lines.

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +8,7 @@
 
 #include "platform/Module.h"
 #include "platform/PortableCopy.h"
+#include "platform/tests/TemporaryDirectory.h"
 #include "ui/langfile/LangFileReader.h"
 #include "ui/langfile/ModuleLangFiles.h"
 
@@ -66,21 +65,14 @@ TEST(ModuleLangFiles, ReadsTheLibrariesBeforeTheExecutable) {
 // that makes it an installed copy), or a build or unpacked folder.
 class ModuleLangFileLayout : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "nimbrel-lang-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(root_); }
-
-  std::string At(const std::string& relative) const { return (root_ / relative).string(); }
+  std::string At(const std::string& relative) const { return (root_.path() / relative).string(); }
 
   void Touch(const std::string& relative) const {
     std::filesystem::create_directories(std::filesystem::path(At(relative)).parent_path());
     std::ofstream(At(relative)) << "x";
   }
 
-  std::filesystem::path root_;
+  platform::testing::TemporaryDirectory root_{"nimbrel-lang"};
 };
 
 TEST_F(ModuleLangFileLayout, AnInstalledCopyReadsItsFilesFromItsDataFolder) {
@@ -104,7 +96,7 @@ TEST_F(ModuleLangFileLayout, AnInstalledCopyReadsItsFilesFromItsDataFolder) {
 TEST_F(ModuleLangFileLayout, ABuildOrUnpackedCopyReadsItsFilesBesideEachModule) {
   // The marker of another prefix, or a folder named like it, does not count.
   std::filesystem::create_directories(At(std::string("usr/") + platform::kInstalledCopyMarker));
-  for (const std::string& folder : {"build/app", "nimbrel-0.1", "usr/bin"}) {
+  for (const std::string folder : {"build/app", "nimbrel-0.1", "usr/bin"}) {
     const std::string program = At(folder + "/nimbrel");
     EXPECT_EQ(ModuleLangFileName(program, program), program + ".Lang") << folder;
     EXPECT_EQ(ModuleLangFileName(At("build/platform/libnimbrel_platform.so"), program),
