@@ -111,9 +111,8 @@ gzip -9nc "$debian/changelog" >"$docs/changelog.Debian.gz"
 chmod 0644 "$docs/changelog.Debian.gz"
 
 # Depends from the libraries the binaries load; the private folder's own libraries are
-# in the package and need none.
-# It reads $ORIGIN against the folder that holds DEBIAN/, and wants the binaries named
-# below debian/<package>.
+# in the package and need none. dpkg-shlibdeps reads $ORIGIN against the folder that
+# holds DEBIAN/, and wants the binaries named below debian/<package>.
 printf 'Source: nimbrel\n\nPackage: nimbrel\nArchitecture: any\n' >"$work/debian/control"
 install -d "$package/DEBIAN"
 private=()
