@@ -12,8 +12,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -159,19 +157,8 @@ class PppdLan : public testing::AgentLan {
   // folder, which holds the chat script).
   static std::vector<pid_t> ProcessesNaming(const fs::path& path) {
     std::vector<pid_t> found;
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-      const std::string name = entry.path().filename().string();
-      if (name.find_first_not_of("0123456789") != std::string::npos)
-        continue;
-      const pid_t pid = std::stoi(name);
-      if (pid == ::getpid())
-        continue;
-      std::ifstream file(entry.path() / "cmdline");
-      const std::string cmdline((std::istreambuf_iterator<char>(file)), {});
-      // A zombie's command line is empty: it has ended, only its parent has not looked.
-      if (cmdline.find(path.string()) != std::string::npos)
-        found.push_back(pid);
-    }
+    for (const auto& process : platform::ras::testing::ProcessesMentioning(path.string()))
+      found.push_back(process.pid);
     return found;
   }
 

@@ -130,27 +130,6 @@ class NimbrelctlPppdTest : public testing::LineFixture {
     return words;
   }
 
-  std::vector<std::string> DialProcesses() const {
-    std::vector<std::string> found;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-      std::ifstream file(entry.path() / "cmdline");
-      std::string cmdline((std::istreambuf_iterator<char>(file)), {});
-      if (cmdline.find((dir_ / "run").string()) != std::string::npos)
-        found.push_back(cmdline);
-    }
-    return found;
-  }
-
-  bool WaitUntilGone() const {
-    for (int i = 0; i < 300; ++i) {
-      if (DialProcesses().empty())
-        return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ADD_FAILURE() << DialProcesses().front();
-    return false;
-  }
-
   testing::HayesModem modem_;
 };
 
@@ -174,7 +153,7 @@ TEST_F(NimbrelctlPppdTest, DialPrintsTheStatesInOrderAndHangupEndsTheLine) {
   EXPECT_NE(list.out.find("Home\tconnected"), std::string::npos) << list.out;
   Nimbrelctl hangup(Line({"hangup", "Home"}));
   EXPECT_EQ(hangup.Finish(), 0) << hangup.err;
-  EXPECT_TRUE(WaitUntilGone());
+  EXPECT_TRUE(WaitUntilDialProcessesGone());
 }
 
 struct CtlFailure {
@@ -203,7 +182,7 @@ TEST_P(NimbrelctlPppdFailureTest, DialExitsWithTheLinesErrorCode) {
   EXPECT_EQ(dial.Finish(), 1);
   EXPECT_EQ(dial.err.rfind(c.line, 0), 0u) << dial.err;
   // The failed line is freed: pppd and chat are gone.
-  EXPECT_TRUE(WaitUntilGone());
+  EXPECT_TRUE(WaitUntilDialProcessesGone());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -238,7 +217,7 @@ TEST_F(NimbrelctlPppdTest, HangupDuringADialEndsPppdAndChatWithNoError) {
   EXPECT_EQ(dial.Finish(), 3) << dial.err;
   EXPECT_EQ(dial.err, "");
   EXPECT_TRUE(dial.out.ends_with("Disconnected\n")) << dial.out;
-  EXPECT_TRUE(WaitUntilGone());
+  EXPECT_TRUE(WaitUntilDialProcessesGone());
   Nimbrelctl list(Line({"list"}));
   EXPECT_EQ(list.Finish(), 0);
   EXPECT_EQ(list.out.find("connected"), std::string::npos) << list.out;

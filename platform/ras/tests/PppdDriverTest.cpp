@@ -10,9 +10,7 @@
 
 #include <atomic>
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 
 #include "platform/ras/DialFailureText.h"
 #include "platform/ras/PppdDriver.h"
@@ -25,6 +23,7 @@ extern char** environ;
 namespace platform::ras {
 namespace {
 
+using platform::testing::ReadFileText;
 using testing::HayesModem;
 using testing::kFullDial;
 using testing::LineFixture;
@@ -33,28 +32,6 @@ using testing::NotifierLog;
 using testing::States;
 
 constexpr const char* kChat = "/usr/sbin/chat";
-
-std::string ReadAll(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-// The processes whose command line holds text, with their command lines.
-std::vector<std::string> ProcessesMentioning(const std::string& text) {
-  std::vector<std::string> found;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-    const std::string name = entry.path().filename();
-    if (name.find_first_not_of("0123456789") != std::string::npos)
-      continue;
-    const std::string cmdline = ReadAll(entry.path() / "cmdline");
-    if (cmdline.find(text) != std::string::npos)
-      found.push_back(name + ": " + cmdline);
-  }
-  return found;
-}
 
 class PppdDriverTest : public LineFixture {
  protected:
@@ -70,7 +47,7 @@ class PppdDriverTest : public LineFixture {
   void TearDown() override {
     LineFixture::TearDown();
     // Nothing the dials started may outlive the test.
-    EXPECT_TRUE(WaitUntilGone());
+    EXPECT_TRUE(WaitUntilDialProcessesGone());
   }
 
   std::string PppdEntry(const std::string& name, const std::string& number,
@@ -78,21 +55,6 @@ class PppdDriverTest : public LineFixture {
     // The first value of a key counts: extra goes first to override the others.
     return "[" + name + "]\n" + extra + "Driver=pppd\nDevice=" + modem_.path() +
            "\nPhoneNumber=" + number + "\nPppd=" RAS_STANDIN_PPPD "\nDialTimeout=2\n";
-  }
-
-  // The processes of this test's dials: pppd and the shell and chat of its connect
-  // script all name the runtime directory (the chat script is there).
-  std::vector<std::string> DialProcesses() const { return ProcessesMentioning(dir_ / "run"); }
-
-  // Waits for the processes of this test's dials to end.
-  bool WaitUntilGone() const {
-    for (int i = 0; i < 300; ++i) {
-      if (DialProcesses().empty())
-        return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ADD_FAILURE() << DialProcesses().front();
-    return false;
   }
 
   HayesModem modem_;
@@ -114,7 +76,7 @@ TEST_F(PppdDriverTest, WalksTheStatesAsPppdReportsThemAndHangsUpWithoutAnError) 
 
   NotifierLog::Instance().Clear();
   ASSERT_EQ(RasHangUpA(handle), ERROR_SUCCESS);
-  EXPECT_TRUE(WaitUntilGone());
+  EXPECT_TRUE(WaitUntilDialProcessesGone());
   EXPECT_EQ(Status(handle, status), ERROR_INVALID_HANDLE);
   for (const auto& e : NotifierLog::Instance().Events())
     EXPECT_EQ(e.error, 0u);
@@ -184,7 +146,7 @@ TEST_F(PppdDriverTest, APeerEntryWalksEveryStateFromPppdsFirstLine) {
   // A PPPoE line says nothing of ports and modems: the first of those states come with
   // the first line that says more.
   EXPECT_EQ(States(NotifierLog::Instance().WaitForDialEnd()), kFullDial);
-  EXPECT_EQ(ReadAll(recorded),
+  EXPECT_EQ(ReadFileText(recorded),
             RAS_STANDIN_PPPD "\ncall\ndsl-provider\nnodetach\nipparam\nnimbrel:DSL\n");
   ASSERT_EQ(RasHangUpA(handle), ERROR_SUCCESS);
 }
@@ -218,8 +180,8 @@ TEST_F(PppdDriverTest, ThePasswordReachesPppdThroughThePipeOnly) {
   std::vector<std::string> seen;
   std::thread watch([&] {
     while (!done) {
-      for (auto& p : ProcessesMentioning(password))
-        seen.push_back(p);
+      for (const auto& p : testing::ProcessesMentioning(password))
+        seen.push_back(std::to_string(p.pid) + ": " + p.commandLine);
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
   });
@@ -230,7 +192,7 @@ TEST_F(PppdDriverTest, ThePasswordReachesPppdThroughThePipeOnly) {
   // Connected: the stand-in checked the password it read from the descriptor.
   EXPECT_EQ(events.back().state, RASCS_Connected) << events.back().error;
   EXPECT_EQ(seen, std::vector<std::string>{});
-  const std::string args = ReadAll(recorded);
+  const std::string args = ReadFileText(recorded);
   EXPECT_NE(args.find("passwordfd"), std::string::npos) << args;
   EXPECT_NE(args.find("alice"), std::string::npos) << args;
   EXPECT_EQ(args.find(password), std::string::npos) << args;
@@ -239,7 +201,7 @@ TEST_F(PppdDriverTest, ThePasswordReachesPppdThroughThePipeOnly) {
   for (const auto& file : std::filesystem::recursive_directory_iterator(dir_ / "run")) {
     if (!file.is_regular_file())
       continue;
-    EXPECT_EQ(ReadAll(file.path()).find(password), std::string::npos) << file.path();
+    EXPECT_EQ(ReadFileText(file.path()).find(password), std::string::npos) << file.path();
     struct stat info {};
     ASSERT_EQ(stat(file.path().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 077, 0u) << file.path();
@@ -255,7 +217,7 @@ TEST_F(PppdDriverTest, HangingUpWhileDialingEndsPppdAndChatWithNoError) {
   // pppd, its shell and chat, waiting for the modem's answer.
   ASSERT_GE(DialProcesses().size(), 3u);
   ASSERT_EQ(RasHangUpA(handle), ERROR_SUCCESS);
-  EXPECT_TRUE(WaitUntilGone());
+  EXPECT_TRUE(WaitUntilDialProcessesGone());
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   for (const auto& e : NotifierLog::Instance().Events())
     EXPECT_EQ(e.error, 0u) << e.state;
@@ -268,7 +230,7 @@ TEST_F(PppdDriverTest, AnotherProcessHangingUpWhileDialingEndsPppd) {
   NotifierLog::Instance().WaitFor(
       [](const NotifierEvent& e) { return e.state == RASCS_ConnectDevice; });
   HangUpAsAnotherProcess(handle);
-  EXPECT_TRUE(WaitUntilGone());
+  EXPECT_TRUE(WaitUntilDialProcessesGone());
   for (const auto& e : NotifierLog::Instance().Events())
     EXPECT_EQ(e.error, 0u) << e.state;
 }
@@ -304,7 +266,7 @@ TEST_F(PppdDriverTest, ALaterProcessFindsTheLinkUpAndHangsItUp) {
   EXPECT_EQ(status.rasconnstate, RASCS_Connected);
   ASSERT_FALSE(DialProcesses().empty());
   ASSERT_EQ(RasHangUpA(connections[0].hrasconn), ERROR_SUCCESS);
-  EXPECT_TRUE(WaitUntilGone());
+  EXPECT_TRUE(WaitUntilDialProcessesGone());
   EXPECT_TRUE(Connections().empty());
 }
 

@@ -25,6 +25,7 @@
 #include "platform/ras/PhoneBook.h"
 #include "platform/ras/Ras.h"
 #include "platform/ras/RasErrors.h"
+#include "platform/tests/FileText.h"
 #include "platform/tests/TemporaryDirectory.h"
 
 namespace platform::ras::testing {
@@ -43,6 +44,32 @@ inline bool Eventually(const std::function<bool()>& done) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return true;
+}
+
+// A process found by its command line.
+struct RunningProcess {
+  pid_t pid;
+  std::string commandLine;  // the arguments, each ended by a NUL
+};
+
+// The processes, this one aside, whose command line holds text. Processes of other tests
+// come and go meanwhile: one that ended between the listing and the reading reads as an
+// empty command line (as a zombie's does) and is not taken.
+inline std::vector<RunningProcess> ProcessesMentioning(const std::string& text) {
+  std::vector<RunningProcess> found;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
+      continue;
+    const pid_t pid = std::stoi(name);
+    if (pid == ::getpid())
+      continue;
+    std::string commandLine = platform::testing::ReadFileText(entry.path() / "cmdline");
+    if (commandLine.find(text) != std::string::npos)
+      found.push_back({pid, std::move(commandLine)});
+  }
+  return found;
 }
 
 // Events recorded on the line service's threads, waited for on the test's thread.
@@ -222,6 +249,23 @@ class LineFixture : public ::testing::Test {
   static void HangUpEverything() {
     for (const auto& c : Connections())
       RasHangUpA(c.hrasconn);
+  }
+
+  // The processes of this test's dials: pppd and the shell and chat of its connect
+  // script all name the runtime directory (the chat script is there).
+  std::vector<RunningProcess> DialProcesses() const {
+    return ProcessesMentioning((dir_ / "run").string());
+  }
+
+  // Waits for the processes of this test's dials to end.
+  bool WaitUntilDialProcessesGone() const {
+    for (int i = 0; i < 300; ++i) {
+      if (DialProcesses().empty())
+        return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ADD_FAILURE() << DialProcesses().front().commandLine;
+    return false;
   }
 
   TemporaryDirectory temporary_;
